@@ -1,0 +1,1 @@
+/* The schema is built in file-name order. */
