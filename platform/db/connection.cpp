@@ -1,0 +1,143 @@
+#include "platform/db/connection.h"
+
+#include "platform/db/fbapi.h"
+#include "platform/db/transaction.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace db {
+
+using namespace Firebird;
+
+namespace {
+
+// The parameter block of an attachment or a creation.
+std::pair<IXpbBuilder*, bool> buildDpb(fb::Status* st, const QString& name, const QString& user,
+                                       const QString& password)
+{
+    IXpbBuilder* dpb = fb::util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+    if (!user.isEmpty())
+        dpb->insertString(st, isc_dpb_user_name, user.toUtf8().constData());
+    if (!password.isEmpty())
+        dpb->insertString(st, isc_dpb_password, password.toUtf8().constData());
+    dpb->insertString(st, isc_dpb_lc_ctype, "UTF8");
+    dpb->insertInt(st, isc_dpb_sql_dialect, 3);
+    const bool remote = Connection::isRemote(name);
+    // A bare path always means this process's own engine, even when a
+    // server runs on this computer.
+    if (!remote)
+        dpb->insertString(st, isc_dpb_config, "Providers=Engine12");
+    return {dpb, remote};
+}
+
+}  // namespace
+
+Connection::Connection() = default;
+
+Connection::~Connection()
+{
+    try {
+        close();
+    } catch (const Error& e) {
+        qWarning() << "closing the database failed:" << e.message();
+    }
+}
+
+bool Connection::isRemote(const QString& databaseName)
+{
+    static const QRegularExpression hostPart(QStringLiteral("^[^:/\\\\]{2,}:"));
+    return hostPart.match(databaseName).hasMatch();
+}
+
+void Connection::open()
+{
+    if (connected())
+        return;
+    if (databaseName_.trimmed().isEmpty())
+        throw Error(QStringLiteral("No database name was given."));
+    fb::call([&](fb::Status* st) {
+        auto [dpb, remote] = buildDpb(st, databaseName_, userName_, password_);
+        IProvider* provider = fb::master()->getDispatcher();
+        try {
+            attachment_ = provider->attachDatabase(st, databaseName_.toUtf8().constData(),
+                                                   dpb->getBufferLength(st), dpb->getBuffer(st));
+        } catch (...) {
+            provider->release();
+            dpb->dispose();
+            throw;
+        }
+        provider->release();
+        dpb->dispose();
+    });
+    if (afterConnect)
+        afterConnect();
+}
+
+void Connection::close()
+{
+    if (!connected())
+        return;
+    if (beforeDisconnect)
+        beforeDisconnect();
+    // Clients remove themselves while closing; work on a copy.
+    const std::vector<ConnectionClient*> clients = clients_;
+    for (ConnectionClient* client : clients) {
+        if (std::find(clients_.begin(), clients_.end(), client) != clients_.end())
+            client->connectionClosing();
+    }
+    IAttachment* attachment = attachment_;
+    attachment_ = nullptr;
+    try {
+        fb::call([&](fb::Status* st) { attachment->detach(st); });
+    } catch (const Error&) {
+        attachment->release();
+        throw;
+    }
+    if (afterDisconnect)
+        afterDisconnect();
+}
+
+void Connection::checkConnected() const
+{
+    if (!connected())
+        throw Error(QStringLiteral("The database is not connected."));
+}
+
+void Connection::createDatabase(const QString& databaseName, const QString& userName,
+                                const QString& password, int pageSize)
+{
+    fb::call([&](fb::Status* st) {
+        auto [dpb, remote] = buildDpb(st, databaseName, userName, password);
+        dpb->insertInt(st, isc_dpb_page_size, pageSize);
+        dpb->insertString(st, isc_dpb_set_db_charset, "UTF8");
+        IProvider* provider = fb::master()->getDispatcher();
+        IAttachment* attachment = nullptr;
+        try {
+            attachment = provider->createDatabase(st, databaseName.toUtf8().constData(),
+                                                  dpb->getBufferLength(st), dpb->getBuffer(st));
+        } catch (...) {
+            provider->release();
+            dpb->dispose();
+            throw;
+        }
+        provider->release();
+        dpb->dispose();
+        attachment->detach(st);
+    });
+}
+
+void Connection::addClient(ConnectionClient* client)
+{
+    if (std::find(clients_.begin(), clients_.end(), client) == clients_.end())
+        clients_.push_back(client);
+}
+
+void Connection::removeClient(ConnectionClient* client)
+{
+    clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+}
+
+}  // namespace db

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+}
+
+namespace db {
+
+class Transaction;
+
+// Something that lives on a connection and must let go of its server objects
+// before the connection closes (transactions, prepared statements, events).
+class ConnectionClient {
+public:
+    virtual ~ConnectionClient() = default;
+    virtual void connectionClosing() = 0;
+};
+
+// One attachment to a practice database. A name with a host part
+// ("server:/path/x.gdb") goes to the Firebird server over TCP; a bare path
+// opens the file with the embedded engine in this process. Dialect 3, UTF8.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void setDatabaseName(const QString& name) { databaseName_ = name; }
+    const QString& databaseName() const { return databaseName_; }
+    void setUserName(const QString& name) { userName_ = name; }
+    const QString& userName() const { return userName_; }
+    void setPassword(const QString& password) { password_ = password; }
+    const QString& password() const { return password_; }
+
+    void open();
+    // Ends every transaction (committing active ones) and closes every dataset first.
+    void close();
+    bool connected() const { return attachment_ != nullptr; }
+
+    // The transaction datasets use when they are given none.
+    void setDefaultTransaction(Transaction* transaction) { defaultTransaction_ = transaction; }
+    Transaction* defaultTransaction() const { return defaultTransaction_; }
+
+    // Throws when not connected, with a message for the user.
+    void checkConnected() const;
+
+    std::function<void()> afterConnect;
+    std::function<void()> beforeDisconnect;
+    std::function<void()> afterDisconnect;
+
+    // True for a name that the server must open ("host:path"); a drive-less
+    // local path, and "C:\..." style names, are not remote.
+    static bool isRemote(const QString& databaseName);
+
+    // Creates an empty dialect-3 UTF8 database (used by tools and tests).
+    static void createDatabase(const QString& databaseName, const QString& userName,
+                               const QString& password, int pageSize = 8192);
+
+    // Internal to platform/db.
+    Firebird::IAttachment* handle() const { return attachment_; }
+    void addClient(ConnectionClient* client);
+    void removeClient(ConnectionClient* client);
+
+private:
+    QString databaseName_;
+    QString userName_;
+    QString password_;
+    Firebird::IAttachment* attachment_ = nullptr;
+    Transaction* defaultTransaction_ = nullptr;
+    std::vector<ConnectionClient*> clients_;
+};
+
+}  // namespace db

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+#include <vector>
+#include <cstdint>
+
+namespace db {
+
+// A database error as the server reported it. message() is the server's own
+// text, which is what the user is shown.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString& message, int sqlCode = 0, std::vector<intptr_t> gdsCodes = {},
+                   QString exceptionName = {}, QString sqlState = {});
+
+    const QString& message() const { return message_; }
+    int sqlCode() const { return sqlCode_; }
+    // The first GDS code of the status vector (0 for errors raised by this layer).
+    intptr_t gdsCode() const { return gdsCodes_.empty() ? 0 : gdsCodes_.front(); }
+    const std::vector<intptr_t>& gdsCodes() const { return gdsCodes_; }
+    bool hasGdsCode(intptr_t code) const;
+    // Name of the database exception for a user exception ("PAYMENTS_FOUND"), else empty.
+    const QString& exceptionName() const { return exceptionName_; }
+    const QString& sqlState() const { return sqlState_; }
+
+private:
+    QString message_;
+    int sqlCode_;
+    std::vector<intptr_t> gdsCodes_;
+    QString exceptionName_;
+    QString sqlState_;
+};
+
+// Thrown by a before-hook (beforePost, beforeDelete, beforeOpen, ...) to stop
+// the action silently; the dataset call then returns false or does nothing.
+class Abort : public std::exception {
+public:
+    const char* what() const noexcept override { return "aborted"; }
+};
+
+}  // namespace db

@@ -1,0 +1,1095 @@
+#include "platform/db/query.h"
+
+#include "platform/db/sqlparams.h"
+#include "platform/db/statement.h"
+#include "platform/db/transaction.h"
+
+#include <QDebug>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace db {
+
+using detail::Statement;
+
+namespace {
+
+QString shortDateFormat()
+{
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+
+QDate parseDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    QDate date = QDate::fromString(t, Qt::ISODate);
+    if (!date.isValid())
+        date = QDate::fromString(t, shortDateFormat());
+    if (!date.isValid())
+        date = QLocale().toDate(t, QLocale::ShortFormat);
+    return date;
+}
+
+QTime parseTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    QTime time = QTime::fromString(t, Qt::ISODateWithMs);
+    if (!time.isValid())
+        time = QTime::fromString(t, QStringLiteral("h:mm"));
+    return time;
+}
+
+QDateTime parseDateTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid()) {
+        const int space = t.indexOf(QLatin1Char(' '));
+        const QDate date = parseDate(space < 0 ? t : t.left(space));
+        const QTime time = space < 0 ? QTime(0, 0) : parseTime(t.mid(space + 1));
+        if (date.isValid() && time.isValid())
+            dt = QDateTime(date, time);
+    }
+    return dt;
+}
+
+bool parseDouble(const QString& text, double& out)
+{
+    bool ok = false;
+    out = text.trimmed().toDouble(&ok);
+    if (!ok)
+        out = QLocale().toDouble(text.trimmed(), &ok);
+    return ok;
+}
+
+bool isText(FieldType type) { return type == FieldType::String || type == FieldType::Memo; }
+
+FieldType fieldTypeOf(const detail::Column& c)
+{
+    switch (c.type) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+        return FieldType::String;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+        return c.scale < 0 ? FieldType::Float : FieldType::Integer;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return FieldType::Float;
+    case SQL_TYPE_DATE:
+        return FieldType::Date;
+    case SQL_TYPE_TIME:
+        return FieldType::Time;
+    case SQL_TIMESTAMP:
+        return FieldType::DateTime;
+    case SQL_BLOB:
+        return c.subType == 1 ? FieldType::Memo : FieldType::Blob;
+    case SQL_BOOLEAN:
+        return FieldType::Boolean;
+    default:
+        return FieldType::Unknown;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Field
+
+bool Field::isNull() const { return value().isNull(); }
+
+QVariant Field::value() const
+{
+    const auto* row = dataset_->activeRow();
+    if (!row || size_t(index_) >= row->size())
+        return {};
+    return dataset_->resolved((*row)[size_t(index_)]);
+}
+
+QVariant Field::oldValue() const
+{
+    if (dataset_->state_ == DatasetState::Edit && size_t(index_) < dataset_->oldRow_.size())
+        return dataset_->resolved(dataset_->oldRow_[size_t(index_)]);
+    return value();
+}
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return {};
+    switch (type_) {
+    case FieldType::Float:
+        return QString::number(v.toDouble(), 'g', 15);
+    case FieldType::Date:
+        return v.toDate().toString(shortDateFormat());
+    case FieldType::Time:
+        return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case FieldType::DateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.date().toString(shortDateFormat()) + QLatin1Char(' ') +
+               dt.time().toString(QStringLiteral("hh:mm:ss"));
+    }
+    case FieldType::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Blob:
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        return v.toString();
+    }
+}
+
+qint64 Field::asInteger() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0;
+    if (type_ == FieldType::Float)
+        return std::llround(v.toDouble());
+    if (isText(type_))
+        return v.toString().trimmed().toLongLong();
+    return v.toLongLong();
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0.0;
+    double d = 0.0;
+    if (isText(type_))
+        return parseDouble(v.toString(), d) ? d : 0.0;
+    return v.toDouble();
+}
+
+QDate Field::asDate() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QString)
+        return parseDate(v.toString());
+    return v.toDate();
+}
+
+QTime Field::asTime() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().time();
+    if (v.typeId() == QMetaType::QString)
+        return parseTime(v.toString());
+    return v.toTime();
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.typeId() == QMetaType::QString)
+        return parseDateTime(v.toString());
+    return v.toDateTime();
+}
+
+QByteArray Field::asBytes() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    return v.toString().toUtf8();
+}
+
+bool Field::asBoolean() const
+{
+    const QVariant v = value();
+    if (isText(type_)) {
+        const QString s = v.toString().trimmed();
+        return s == QLatin1String("1") || s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    }
+    return v.toBool();
+}
+
+QVariant Field::coerce(const QVariant& value) const
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const bool fromText = value.typeId() == QMetaType::QString;
+    if (fromText && !isText(type_) && value.toString().trimmed().isEmpty())
+        return {};
+    const QString text = value.toString();
+    switch (type_) {
+    case FieldType::String:
+        return value.typeId() == QMetaType::QByteArray ? value : QVariant(text);
+    case FieldType::Memo:
+        return text;
+    case FieldType::Integer: {
+        bool ok = false;
+        const qint64 n = fromText ? text.trimmed().toLongLong(&ok) : value.toLongLong(&ok);
+        if (!ok && !fromText)
+            return qint64(std::llround(value.toDouble()));
+        if (!ok)
+            throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        return n;
+    }
+    case FieldType::Float: {
+        double d = 0.0;
+        bool ok = true;
+        if (fromText)
+            ok = parseDouble(text, d);
+        else
+            d = value.toDouble(&ok);
+        if (!ok)
+            throw Error(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        return d;
+    }
+    case FieldType::Date: {
+        const QDate d = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date()
+                        : fromText                             ? parseDate(text)
+                                                               : value.toDate();
+        if (!d.isValid())
+            throw Error(QStringLiteral("'%1' is not a valid date").arg(text));
+        return d;
+    }
+    case FieldType::Time: {
+        const QTime t = value.typeId() == QMetaType::QDateTime ? value.toDateTime().time()
+                        : fromText                             ? parseTime(text)
+                                                               : value.toTime();
+        if (!t.isValid())
+            throw Error(QStringLiteral("'%1' is not a valid time").arg(text));
+        return t;
+    }
+    case FieldType::DateTime: {
+        const QDateTime dt = value.typeId() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0))
+                             : fromText                         ? parseDateTime(text)
+                                                                : value.toDateTime();
+        if (!dt.isValid())
+            throw Error(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        return dt;
+    }
+    case FieldType::Blob:
+        return value.typeId() == QMetaType::QByteArray ? value : QVariant(text.toUtf8());
+    case FieldType::Boolean:
+        return value.toBool();
+    default:
+        return value;
+    }
+}
+
+void Field::setValue(const QVariant& value)
+{
+    Query& q = *dataset_;
+    if (calculated_) {
+        if (!q.calculating_)
+            throw Error(QStringLiteral("Field '%1' is calculated and cannot be modified").arg(name_));
+        const_cast<Query::Row*>(q.calculating_)->at(size_t(index_)) = coerce(value);
+        return;
+    }
+    if (q.state_ != DatasetState::Edit && q.state_ != DatasetState::Insert)
+        throw Error(QStringLiteral("Dataset not in edit or insert mode"));
+    q.rows_[size_t(q.current_)][size_t(index_)] = coerce(value);
+    q.modified_ = true;
+    q.calculate(q.rows_[size_t(q.current_)]);
+    emit q.rowChanged(q.current_);
+}
+
+// ---------------------------------------------------------------- Query
+
+class Query::Client : public ConnectionClient {
+public:
+    explicit Client(Query& query) : query_(query) {}
+    void connectionClosing() override
+    {
+        query_.close();
+        for (auto* statement : {&query_.statement_, &query_.insertStatement_, &query_.modifyStatement_,
+                                &query_.deleteStatement_, &query_.refreshStatement_}) {
+            if (*statement)
+                (*statement)->release();
+        }
+    }
+
+private:
+    Query& query_;
+};
+
+Query::Query(Connection& connection, Transaction* transaction, QObject* parent)
+    : QObject(parent), connection_(connection), transaction_(transaction), client_(std::make_unique<Client>(*this))
+{
+    connection_.addClient(client_.get());
+}
+
+Query::~Query()
+{
+    // Hooks may refer to objects already gone.
+    for (auto* hook : {&beforeOpen, &afterOpen, &beforeClose, &afterClose, &beforeScroll, &afterScroll,
+                       &afterCancel, &onCalcFields})
+        *hook = nullptr;
+    try {
+        close();
+    } catch (const Error& e) {
+        qWarning() << "closing a dataset failed:" << e.message();
+    }
+    statement_.reset();
+    insertStatement_.reset();
+    modifyStatement_.reset();
+    deleteStatement_.reset();
+    refreshStatement_.reset();
+    connection_.removeClient(client_.get());
+}
+
+Transaction& Query::transaction() const
+{
+    if (transaction_)
+        return *transaction_;
+    if (connection_.defaultTransaction())
+        return *connection_.defaultTransaction();
+    throw Error(QStringLiteral("The dataset has no transaction."));
+}
+
+void Query::setTransaction(Transaction* transaction)
+{
+    if (transaction == transaction_)
+        return;
+    close();
+    transaction_ = transaction;
+}
+
+void Query::transactionGone(Transaction* transaction)
+{
+    if (boundTo_ == transaction)
+        close();
+    if (transaction_ == transaction)
+        transaction_ = nullptr;
+}
+
+void Query::setSQL(const QString& sql)
+{
+    close();
+    sql_ = sql;
+    statement_.reset();
+    fields_.clear();
+    fieldIndex_.clear();
+    const QStringList names = paramCheck_ ? parseNamedParams(sql).names : QStringList();
+    paramOrder_.clear();
+    for (const QString& name : names) {
+        if (!name.isEmpty() && !paramOrder_.contains(name))
+            paramOrder_ << name;
+    }
+}
+
+void Query::setParamCheck(bool check)
+{
+    paramCheck_ = check;
+    setSQL(sql_);
+}
+
+void Query::setParam(const QString& name, const QVariant& value)
+{
+    const QString key = name.toUpper();
+    if (!paramOrder_.contains(key))
+        throw Error(QStringLiteral("Parameter '%1' not found").arg(name));
+    params_[key] = value;
+}
+
+QVariant Query::param(const QString& name) const
+{
+    const auto it = params_.find(name.toUpper());
+    return it == params_.end() ? QVariant() : it->second;
+}
+
+QStringList Query::paramNames() const { return paramOrder_; }
+
+void Query::clearParams() { params_.clear(); }
+
+void Query::setInsertSQL(const QString& sql)
+{
+    insertSQL_ = sql;
+    insertStatement_.reset();
+}
+
+void Query::setModifySQL(const QString& sql)
+{
+    modifySQL_ = sql;
+    modifyStatement_.reset();
+}
+
+void Query::setDeleteSQL(const QString& sql)
+{
+    deleteSQL_ = sql;
+    deleteStatement_.reset();
+}
+
+void Query::setRefreshSQL(const QString& sql)
+{
+    refreshSQL_ = sql;
+    refreshStatement_.reset();
+}
+
+void Query::addCalculatedField(const QString& name, FieldType type, int size)
+{
+    if (isOpen())
+        throw Error(QStringLiteral("Calculated fields are declared before the dataset opens"));
+    calculatedDefs_.push_back({name, type, size});
+    fields_.clear();
+    fieldIndex_.clear();
+}
+
+Statement& Query::mainStatement()
+{
+    if (!statement_) {
+        ParsedSql parsed = paramCheck_ ? parseNamedParams(sql_) : ParsedSql{sql_, {}};
+        statement_ = std::make_unique<Statement>(connection_, parsed.sql, parsed.names);
+    }
+    return *statement_;
+}
+
+void Query::prepareFields()
+{
+    if (!fields_.empty())
+        return;
+    auto add = [this](QString name, FieldType type, int size, bool required, bool calculated, QString origin) {
+        QString unique = name;
+        for (int n = 1; fieldIndex_.count(unique.toUpper()); ++n)
+            unique = name + QLatin1Char('_') + QString::number(n);
+        auto field = std::make_unique<Field>();
+        field->dataset_ = this;
+        field->index_ = int(fields_.size());
+        field->name_ = unique;
+        field->type_ = type;
+        field->size_ = size;
+        field->required_ = required;
+        field->calculated_ = calculated;
+        field->origin_ = origin;
+        fieldIndex_[unique.toUpper()] = field->index_;
+        fields_.push_back(std::move(field));
+    };
+    for (const detail::Column& c : statement_->columns()) {
+        add(c.name, fieldTypeOf(c), c.charLength(), !c.nullable, false,
+            c.relation.isEmpty() ? QString() : c.relation + QLatin1Char('.') + c.field);
+    }
+    databaseFieldCount_ = int(statement_->columns().size());
+    for (const CalculatedDef& def : calculatedDefs_)
+        add(def.name, def.type, def.size, false, true, QString());
+}
+
+void Query::checkActive() const
+{
+    if (!isOpen())
+        throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void Query::runHook(const std::function<void(Query&)>& hook)
+{
+    if (!hook)
+        return;
+    try {
+        hook(*this);
+    } catch (const Abort&) {
+    }
+}
+
+bool Query::runBeforeHook(const std::function<void(Query&)>& hook)
+{
+    try {
+        if (hook)
+            hook(*this);
+        return true;
+    } catch (const Abort&) {
+        return false;
+    }
+}
+
+void Query::open()
+{
+    if (isOpen())
+        return;
+    if (!runBeforeHook(beforeOpen))
+        return;
+    connection_.checkConnected();
+    Transaction& tr = transaction();
+    tr.ensureStarted();
+    Statement& statement = mainStatement();
+    statement.prepare(tr);
+    prepareFields();
+    cursor_ = statement.openCursor(tr, [this](int, const QString& name) { return param(name); });
+    boundTo_ = &tr;
+    tr.bind(this);
+    rows_.clear();
+    oldRow_.clear();
+    modified_ = false;
+    state_ = DatasetState::Browse;
+    fetchOne();
+    current_ = rows_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+    emit opened();
+    emit stateChanged(state_);
+    runHook(afterOpen);
+    emit currentRowChanged(current_);
+    runHook(afterScroll);
+}
+
+void Query::close()
+{
+    if (!isOpen())
+        return;
+    runHook(beforeClose);
+    closeCursor();
+    if (boundTo_)
+        boundTo_->unbind(this);
+    boundTo_ = nullptr;
+    rows_.clear();
+    oldRow_.clear();
+    current_ = -1;
+    bof_ = eof_ = true;
+    modified_ = false;
+    state_ = DatasetState::Inactive;
+    emit closed();
+    emit stateChanged(state_);
+    runHook(afterClose);
+}
+
+void Query::execSQL()
+{
+    if (isOpen())
+        close();
+    connection_.checkConnected();
+    Transaction& tr = transaction();
+    tr.ensureStarted();
+    Statement& statement = mainStatement();
+    statement.prepare(tr);
+    Row out;
+    statement.execute(tr, [this](int, const QString& name) { return param(name); }, &out);
+    rowsAffected_ = statement.affectedRows();
+    rows_.clear();
+    current_ = -1;
+    if (!statement.columns().empty()) {
+        prepareFields();
+        out.resize(fields_.size());
+        for (QVariant& v : out)
+            v = detail::resolveBlob(connection_, tr, v);
+        rows_.push_back(std::move(out));
+        current_ = 0;
+    }
+}
+
+void Query::closeCursor()
+{
+    if (cursor_) {
+        Firebird::IResultSet* cursor = cursor_;
+        cursor_ = nullptr;
+        Statement::closeCursor(cursor);
+    }
+}
+
+bool Query::fetchOne()
+{
+    if (!cursor_)
+        return false;
+    Row row;
+    bool got = false;
+    try {
+        got = statement_->fetch(cursor_, row);
+    } catch (...) {
+        closeCursor();
+        throw;
+    }
+    if (!got) {
+        closeCursor();
+        return false;
+    }
+    row.resize(fields_.size());
+    calculate(row);
+    rows_.push_back(std::move(row));
+    emit rowsFetched(int(rows_.size()) - 1, int(rows_.size()) - 1);
+    return true;
+}
+
+int Query::fetchMore(int count)
+{
+    int fetched = 0;
+    while (fetched < count && fetchOne())
+        ++fetched;
+    return fetched;
+}
+
+void Query::fetchAll()
+{
+    while (fetchOne()) {
+    }
+}
+
+void Query::calculate(Row& row)
+{
+    if (calculatedDefs_.empty() || !onCalcFields)
+        return;
+    const Row* previous = calculating_;
+    calculating_ = &row;
+    try {
+        onCalcFields(*this);
+    } catch (...) {
+        calculating_ = previous;
+        throw;
+    }
+    calculating_ = previous;
+}
+
+const Query::Row* Query::activeRow() const
+{
+    if (calculating_)
+        return calculating_;
+    if (current_ >= 0 && size_t(current_) < rows_.size())
+        return &rows_[size_t(current_)];
+    return nullptr;
+}
+
+QVariant Query::resolved(const QVariant& value) const
+{
+    if (value.typeId() != qMetaTypeId<detail::BlobId>())
+        return value;
+    if (!boundTo_ || !boundTo_->active())
+        return {};
+    const QVariant loaded = detail::resolveBlob(connection_, *boundTo_, value);
+    // Every caller passes a slot of a row this dataset owns: keep the loaded
+    // value there so each blob is read once.
+    const_cast<QVariant&>(value) = loaded;
+    return loaded;
+}
+
+QVariant Query::valueAt(int row, int column) const
+{
+    if (row < 0 || size_t(row) >= rows_.size() || column < 0 || size_t(column) >= fields_.size())
+        return {};
+    return resolved(rows_[size_t(row)][size_t(column)]);
+}
+
+void Query::scrollTo(int row, bool bof, bool eof)
+{
+    bof_ = bof;
+    eof_ = eof;
+    if (row == current_)
+        return;
+    if (!runBeforeHook(beforeScroll))
+        return;
+    current_ = row;
+    emit currentRowChanged(current_);
+    runHook(afterScroll);
+}
+
+bool Query::isEmpty()
+{
+    if (!isOpen())
+        return true;
+    if (rows_.empty())
+        fetchOne();
+    return rows_.empty();
+}
+
+void Query::first()
+{
+    checkActive();
+    checkBrowseMode();
+    if (rows_.empty())
+        fetchOne();
+    scrollTo(rows_.empty() ? -1 : 0, true, rows_.empty());
+}
+
+void Query::next()
+{
+    checkActive();
+    checkBrowseMode();
+    if (size_t(current_ + 1) < rows_.size() || fetchOne())
+        scrollTo(current_ + 1, false, false);
+    else
+        scrollTo(current_, rows_.empty(), true);
+}
+
+void Query::prior()
+{
+    checkActive();
+    checkBrowseMode();
+    if (current_ > 0)
+        scrollTo(current_ - 1, false, false);
+    else
+        scrollTo(current_, true, rows_.empty());
+}
+
+void Query::last()
+{
+    checkActive();
+    checkBrowseMode();
+    fetchAll();
+    scrollTo(int(rows_.size()) - 1, rows_.empty(), true);
+}
+
+void Query::moveBy(int distance)
+{
+    for (; distance > 0 && !eof(); --distance)
+        next();
+    for (; distance < 0 && !bof(); ++distance)
+        prior();
+}
+
+void Query::setCurrentRow(int row)
+{
+    checkActive();
+    checkBrowseMode();
+    while (row >= int(rows_.size()) && fetchOne()) {
+    }
+    row = std::clamp(row, rows_.empty() ? -1 : 0, int(rows_.size()) - 1);
+    scrollTo(row, rows_.empty(), rows_.empty());
+}
+
+int Query::recordCount()
+{
+    if (!isOpen())
+        return 0;
+    fetchAll();
+    return int(rows_.size());
+}
+
+Field* Query::findField(const QString& name) const
+{
+    const auto it = fieldIndex_.find(name.toUpper());
+    return it == fieldIndex_.end() ? nullptr : fields_[size_t(it->second)].get();
+}
+
+Field& Query::field(const QString& name)
+{
+    Field* f = findField(name);
+    if (!f)
+        throw Error(QStringLiteral("Field '%1' not found").arg(name));
+    return *f;
+}
+
+const Field& Query::field(const QString& name) const { return const_cast<Query*>(this)->field(name); }
+
+QStringList Query::fieldNames() const
+{
+    QStringList names;
+    for (const auto& f : fields_)
+        names << f->name();
+    return names;
+}
+
+std::vector<int> Query::fieldIndexes(const QString& fieldNames) const
+{
+    std::vector<int> indexes;
+    for (const QString& name : fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        indexes.push_back(const_cast<Query*>(this)->field(name.trimmed()).index());
+    return indexes;
+}
+
+bool Query::rowMatches(const Row& row, const std::vector<int>& indexes, const QVariantList& values,
+                       int options) const
+{
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        const Field& f = *fields_[size_t(indexes[i])];
+        const QVariant have = resolved(row[size_t(indexes[i])]);
+        const QVariant want = i < size_t(values.size()) ? values[int(i)] : QVariant();
+        if (want.isNull() || have.isNull()) {
+            if (want.isNull() != have.isNull())
+                return false;
+            continue;
+        }
+        if (isText(f.type())) {
+            const Qt::CaseSensitivity cs =
+                (options & LocateCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            const QString h = have.toString();
+            const QString w = want.toString();
+            const bool ok = (options & LocatePartialKey) ? h.startsWith(w, cs) : h.compare(w, cs) == 0;
+            if (!ok)
+                return false;
+        } else if (f.type() == FieldType::Integer || f.type() == FieldType::Float) {
+            if (have.toDouble() != f.coerce(want).toDouble())
+                return false;
+        } else if (have != f.coerce(want)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int Query::findRow(const std::vector<int>& indexes, const QVariantList& values, int options)
+{
+    for (size_t i = 0;; ++i) {
+        if (i >= rows_.size() && !fetchOne())
+            return -1;
+        if (rowMatches(rows_[i], indexes, values, options))
+            return int(i);
+    }
+}
+
+bool Query::locate(const QString& fieldNames, const QVariantList& values, int options)
+{
+    checkActive();
+    checkBrowseMode();
+    const int row = findRow(fieldIndexes(fieldNames), values, options);
+    if (row < 0)
+        return false;
+    scrollTo(row, false, false);
+    return true;
+}
+
+QVariant Query::lookup(const QString& fieldNames, const QVariantList& values, const QString& resultField)
+{
+    checkActive();
+    const int row = findRow(fieldIndexes(fieldNames), values, 0);
+    return row < 0 ? QVariant() : valueAt(row, field(resultField).index());
+}
+
+bool Query::canModify() const
+{
+    return !modifySQL_.isEmpty() || !insertSQL_.isEmpty() || !deleteSQL_.isEmpty();
+}
+
+void Query::edit()
+{
+    checkActive();
+    if (state_ == DatasetState::Edit || state_ == DatasetState::Insert)
+        return;
+    if (isEmpty()) {
+        append();
+        return;
+    }
+    if (modifySQL_.isEmpty())
+        throw Error(QStringLiteral("Cannot modify a read-only dataset"));
+    if (!runBeforeHook(beforeEdit))
+        return;
+    oldRow_ = rows_[size_t(current_)];
+    state_ = DatasetState::Edit;
+    modified_ = false;
+    emit stateChanged(state_);
+    runHook(afterEdit);
+}
+
+void Query::append()
+{
+    checkActive();
+    checkBrowseMode();
+    if (insertSQL_.isEmpty())
+        throw Error(QStringLiteral("Cannot insert into a read-only dataset"));
+    if (!runBeforeHook(beforeInsert))
+        return;
+    const int at = int(rows_.size());
+    rows_.insert(rows_.begin() + at, Row(fields_.size()));
+    current_ = at;
+    oldRow_ = Row(fields_.size());
+    bof_ = eof_ = false;
+    state_ = DatasetState::Insert;
+    emit rowInserted(at);
+    emit stateChanged(state_);
+    runHook(onNewRecord);
+    modified_ = false;
+    calculate(rows_[size_t(current_)]);
+    emit currentRowChanged(current_);
+    runHook(afterInsert);
+    runHook(afterScroll);
+}
+
+void Query::insert()
+{
+    checkActive();
+    checkBrowseMode();
+    if (insertSQL_.isEmpty())
+        throw Error(QStringLiteral("Cannot insert into a read-only dataset"));
+    if (!runBeforeHook(beforeInsert))
+        return;
+    const int at = std::max(current_, 0);
+    rows_.insert(rows_.begin() + at, Row(fields_.size()));
+    current_ = at;
+    oldRow_ = Row(fields_.size());
+    bof_ = eof_ = false;
+    state_ = DatasetState::Insert;
+    emit rowInserted(at);
+    emit stateChanged(state_);
+    runHook(onNewRecord);
+    modified_ = false;
+    calculate(rows_[size_t(current_)]);
+    emit currentRowChanged(current_);
+    runHook(afterInsert);
+    runHook(afterScroll);
+}
+
+QVariant Query::updateParam(const QString& name) const
+{
+    const Row* row = activeRow();
+    auto valueOf = [&](const Row* source, const Field* f) {
+        return source && size_t(f->index()) < source->size() ? resolved((*source)[size_t(f->index())]) : QVariant();
+    };
+    if (name.startsWith(QLatin1String("OLD_"))) {
+        if (const Field* f = findField(name.mid(4))) {
+            const bool editing = state_ == DatasetState::Edit && !oldRow_.empty();
+            return valueOf(editing ? &oldRow_ : row, f);
+        }
+    }
+    if (const Field* f = findField(name))
+        return valueOf(row, f);
+    if (paramOrder_.contains(name))
+        return param(name);
+    throw Error(QStringLiteral("Parameter '%1' matches no field of the dataset").arg(name));
+}
+
+void Query::runUpdate(std::unique_ptr<Statement>& statement, const QString& sql)
+{
+    connection_.checkConnected();
+    Transaction& tr = transaction();
+    tr.ensureStarted();
+    if (!statement) {
+        ParsedSql parsed = parseNamedParams(sql);
+        statement = std::make_unique<Statement>(connection_, parsed.sql, parsed.names);
+    }
+    statement->execute(tr, [this](int, const QString& name) { return updateParam(name); });
+}
+
+void Query::refreshRow()
+{
+    if (refreshSQL_.isEmpty() || current_ < 0)
+        return;
+    Transaction& tr = transaction();
+    tr.ensureStarted();
+    if (!refreshStatement_) {
+        ParsedSql parsed = parseNamedParams(refreshSQL_);
+        refreshStatement_ = std::make_unique<Statement>(connection_, parsed.sql, parsed.names);
+    }
+    Firebird::IResultSet* cursor =
+        refreshStatement_->openCursor(tr, [this](int, const QString& name) { return updateParam(name); });
+    Row fresh;
+    bool got = false;
+    try {
+        got = refreshStatement_->fetch(cursor, fresh);
+    } catch (...) {
+        Statement::closeCursor(cursor);
+        throw;
+    }
+    Statement::closeCursor(cursor);
+    if (!got)
+        return;
+    Row& row = rows_[size_t(current_)];
+    const auto& columns = refreshStatement_->columns();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (const Field* f = findField(columns[i].name); f && !f->isCalculated())
+            row[size_t(f->index())] = fresh[i];
+    }
+    calculate(row);
+}
+
+bool Query::post()
+{
+    checkActive();
+    if (state_ == DatasetState::Browse)
+        return true;
+    if (!runBeforeHook(beforePost))
+        return false;
+    const bool inserting = state_ == DatasetState::Insert;
+    try {
+        if (inserting)
+            runUpdate(insertStatement_, insertSQL_);
+        else
+            runUpdate(modifyStatement_, modifySQL_);
+    } catch (const Error& e) {
+        if (onPostError)
+            onPostError(*this, e);
+        throw;
+    }
+    state_ = DatasetState::Browse;
+    modified_ = false;
+    oldRow_.clear();
+    refreshRow();
+    emit rowChanged(current_);
+    emit stateChanged(state_);
+    runHook(afterPost);
+    return true;
+}
+
+void Query::cancel()
+{
+    if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
+        return;
+    const bool inserting = state_ == DatasetState::Insert;
+    if (inserting) {
+        const int removed = current_;
+        rows_.erase(rows_.begin() + removed);
+        emit rowRemoved(removed);
+        current_ = std::min(removed, int(rows_.size()) - 1);
+    } else {
+        rows_[size_t(current_)] = oldRow_;
+        emit rowChanged(current_);
+    }
+    oldRow_.clear();
+    state_ = DatasetState::Browse;
+    modified_ = false;
+    bof_ = eof_ = rows_.empty();
+    emit stateChanged(state_);
+    runHook(afterCancel);
+    if (inserting) {
+        emit currentRowChanged(current_);
+        runHook(afterScroll);
+    }
+}
+
+bool Query::remove()
+{
+    checkActive();
+    if (state_ == DatasetState::Insert) {
+        cancel();
+        return true;
+    }
+    if (isEmpty())
+        throw Error(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (deleteSQL_.isEmpty())
+        throw Error(QStringLiteral("Cannot delete from a read-only dataset"));
+    if (!runBeforeHook(beforeDelete))
+        return false;
+    if (state_ == DatasetState::Edit)
+        cancel();
+    runUpdate(deleteStatement_, deleteSQL_);
+    const int removed = current_;
+    rows_.erase(rows_.begin() + removed);
+    emit rowRemoved(removed);
+    if (size_t(removed) >= rows_.size())
+        fetchOne();
+    current_ = std::min(removed, int(rows_.size()) - 1);
+    bof_ = rows_.empty();
+    eof_ = rows_.empty();
+    runHook(afterDelete);
+    emit currentRowChanged(current_);
+    runHook(afterScroll);
+    return true;
+}
+
+void Query::refresh()
+{
+    checkActive();
+    checkBrowseMode();
+    if (!refreshSQL_.isEmpty() && current_ >= 0) {
+        refreshRow();
+        emit rowChanged(current_);
+        return;
+    }
+    const int row = current_;
+    close();
+    open();
+    if (row > 0)
+        setCurrentRow(row);
+}
+
+void Query::checkBrowseMode()
+{
+    if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
+        return;
+    if (modified_) {
+        if (!post())
+            throw Abort();
+    } else {
+        cancel();
+    }
+}
+
+}  // namespace db

@@ -1,0 +1,267 @@
+#pragma once
+
+#include "platform/db/connection.h"
+#include "platform/db/error.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <QVariant>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace Firebird {
+class IResultSet;
+}
+
+namespace db {
+
+class Query;
+class Transaction;
+
+namespace detail {
+class Statement;
+}
+
+enum class FieldType { Unknown, String, Integer, Float, Date, Time, DateTime, Memo, Blob, Boolean };
+
+// One column of a dataset, read and written on the current row.
+class Field {
+public:
+    const QString& name() const { return name_; }
+    FieldType type() const { return type_; }
+    // Characters a text column holds (0 for other types); from the database's metadata.
+    int size() const { return size_; }
+    bool required() const { return required_; }
+    bool isCalculated() const { return calculated_; }
+    const QString& origin() const { return origin_; }  // "TABLE.COLUMN" when known
+
+    QString displayLabel() const { return displayLabel_.isEmpty() ? name_ : displayLabel_; }
+    void setDisplayLabel(const QString& label) { displayLabel_ = label; }
+    bool visible() const { return visible_; }
+    void setVisible(bool visible) { visible_ = visible; }
+
+    bool isNull() const;
+    QVariant value() const;
+    QVariant oldValue() const;  // the value before the current edit
+    QString asString() const;
+    qint64 asInteger() const;
+    double asFloat() const;
+    QDate asDate() const;
+    QTime asTime() const;
+    QDateTime asDateTime() const;
+    QByteArray asBytes() const;
+    bool asBoolean() const;
+
+    // Needs the dataset in edit or insert state (or a calculation for a
+    // calculated field). An empty text sets a non-text field to null.
+    void setValue(const QVariant& value);
+    void clear() { setValue(QVariant()); }
+
+    Query& dataset() const { return *dataset_; }
+    int index() const { return index_; }
+
+    // Converts a value to what this field stores (QVariant() for null).
+    QVariant coerce(const QVariant& value) const;
+
+private:
+    friend class Query;
+    Query* dataset_ = nullptr;
+    int index_ = 0;
+    QString name_;
+    QString origin_;
+    FieldType type_ = FieldType::Unknown;
+    int size_ = 0;
+    bool required_ = false;
+    bool calculated_ = false;
+    QString displayLabel_;
+    bool visible_ = true;
+};
+
+enum class DatasetState { Inactive, Browse, Edit, Insert };
+
+enum LocateOption { LocateCaseInsensitive = 1, LocatePartialKey = 2 };
+
+// A dataset over one SQL statement with named parameters (":NAME"), fetched
+// on demand, editable through insert/modify/delete/refresh statements whose
+// parameters name the row's fields (":X" the new value, ":OLD_X" the value
+// before the edit). Unbound, it uses the connection's default transaction;
+// opening starts the transaction when it is not active.
+class Query : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Query(Connection& connection, Transaction* transaction = nullptr, QObject* parent = nullptr);
+    ~Query() override;
+
+    Connection& connection() const { return connection_; }
+    Transaction& transaction() const;
+    void setTransaction(Transaction* transaction);
+
+    void setSQL(const QString& sql);
+    const QString& sql() const { return sql_; }
+    // Off: the text is sent as it stands, for statements whose colons are
+    // not parameters (procedure bodies).
+    void setParamCheck(bool check);
+
+    void setParam(const QString& name, const QVariant& value);
+    QVariant param(const QString& name) const;
+    QStringList paramNames() const;  // distinct, in order of first use
+    void clearParams();
+
+    void setInsertSQL(const QString& sql);
+    void setModifySQL(const QString& sql);
+    void setDeleteSQL(const QString& sql);
+    void setRefreshSQL(const QString& sql);
+
+    // Fields computed by onCalcFields for every row; declared before open.
+    void addCalculatedField(const QString& name, FieldType type, int size = 0);
+
+    void open();
+    void close();
+    bool isOpen() const { return state_ != DatasetState::Inactive; }
+    void setActive(bool active) { active ? open() : close(); }
+    // Runs a statement that returns no rows (or one row, as from EXECUTE
+    // PROCEDURE or RETURNING, whose values the fields then hold).
+    void execSQL();
+    qint64 rowsAffected() const { return rowsAffected_; }
+
+    DatasetState state() const { return state_; }
+    bool modified() const { return modified_; }
+
+    // Navigation. first() sets bof(), next() past the last row sets eof().
+    void first();
+    void next();
+    void prior();
+    void last();
+    void moveBy(int distance);
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    bool isEmpty();
+    int currentRow() const { return current_; }  // 0-based; -1 when empty
+    void setCurrentRow(int row);
+    // Every row (fetches the rest of the result).
+    int recordCount();
+
+    bool locate(const QString& fieldNames, const QVariantList& values, int options = 0);
+    QVariant lookup(const QString& fieldNames, const QVariantList& values, const QString& resultField);
+
+    // Fields, found by name without regard to case.
+    Field& field(const QString& name);
+    const Field& field(const QString& name) const;
+    Field* findField(const QString& name) const;
+    Field& fieldAt(int index) const { return *fields_.at(size_t(index)); }
+    int fieldCount() const { return int(fields_.size()); }
+    QStringList fieldNames() const;
+
+    // Editing.
+    void edit();
+    void append();
+    void insert();
+    // false when a beforePost hook aborted; throws Error when the database refuses.
+    bool post();
+    void cancel();
+    // false when a beforeDelete hook aborted.
+    bool remove();
+    // Re-reads the current row (refresh statement) or the whole result.
+    void refresh();
+    // Posts a pending edit, or drops an unmodified insert.
+    void checkBrowseMode();
+    bool canModify() const;
+
+    // For grids: the rows fetched so far, read without moving.
+    int fetchedCount() const { return int(rows_.size()); }
+    bool canFetchMore() const { return cursor_ != nullptr; }
+    int fetchMore(int count);
+    QVariant valueAt(int row, int column) const;
+
+    // Hooks: a before-hook may throw db::Abort to stop the action.
+    std::function<void(Query&)> beforeOpen, afterOpen, beforeClose, afterClose;
+    std::function<void(Query&)> beforeInsert, afterInsert, onNewRecord;
+    std::function<void(Query&)> beforeEdit, afterEdit, beforePost, afterPost, afterCancel;
+    std::function<void(Query&)> beforeDelete, afterDelete;
+    std::function<void(Query&)> beforeScroll, afterScroll;
+    std::function<void(Query&)> onCalcFields;
+    std::function<void(Query&, const Error&)> onPostError;
+
+    // Internal to platform/db.
+    void transactionGone(Transaction* transaction);
+
+signals:
+    void opened();
+    void closed();
+    void rowsFetched(int first, int last);
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+    void currentRowChanged(int row);
+    void stateChanged(db::DatasetState state);
+
+private:
+    class Client;
+    friend class Field;
+    using Row = std::vector<QVariant>;
+
+    void checkActive() const;
+    void checkEditing(const char* action) const;
+    detail::Statement& mainStatement();
+    void prepareFields();
+    bool fetchOne();
+    void fetchAll();
+    void closeCursor();
+    void calculate(Row& row);
+    void scrollTo(int row, bool bof, bool eof);
+    QVariant& cell(int column);
+    const Row* activeRow() const;
+    QVariant resolved(const QVariant& value) const;
+    QVariant updateParam(const QString& name) const;
+    void runUpdate(std::unique_ptr<detail::Statement>& statement, const QString& sql);
+    void refreshRow();
+    std::vector<int> fieldIndexes(const QString& fieldNames) const;
+    bool rowMatches(const Row& row, const std::vector<int>& indexes, const QVariantList& values,
+                    int options) const;
+    int findRow(const std::vector<int>& indexes, const QVariantList& values, int options);
+    void runHook(const std::function<void(Query&)>& hook);
+    bool runBeforeHook(const std::function<void(Query&)>& hook);
+
+    struct CalculatedDef {
+        QString name;
+        FieldType type;
+        int size;
+    };
+
+    Connection& connection_;
+    Transaction* transaction_ = nullptr;
+    std::unique_ptr<Client> client_;
+    QString sql_;
+    bool paramCheck_ = true;
+    QStringList paramOrder_;
+    std::map<QString, QVariant> params_;
+    QString insertSQL_, modifySQL_, deleteSQL_, refreshSQL_;
+    std::unique_ptr<detail::Statement> statement_, insertStatement_, modifyStatement_,
+        deleteStatement_, refreshStatement_;
+    std::vector<CalculatedDef> calculatedDefs_;
+    std::vector<std::unique_ptr<Field>> fields_;
+    std::map<QString, int> fieldIndex_;
+    int databaseFieldCount_ = 0;
+
+    Firebird::IResultSet* cursor_ = nullptr;
+    Transaction* boundTo_ = nullptr;
+    std::vector<Row> rows_;
+    Row oldRow_;
+    int current_ = -1;
+    bool bof_ = true;
+    bool eof_ = true;
+    DatasetState state_ = DatasetState::Inactive;
+    bool modified_ = false;
+    const Row* calculating_ = nullptr;
+    qint64 rowsAffected_ = 0;
+};
+
+}  // namespace db

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace db {
+
+// SQL text with named parameters (":NAME") turned into positional markers.
+struct ParsedSql {
+    QString sql;          // the text with each ":NAME" replaced by "?"
+    QStringList names;    // the name of each marker in order (upper case); a name may repeat
+};
+
+// Finds ":NAME" markers outside string literals, quoted identifiers and
+// comments. A lone "?" stays a positional marker with an empty name.
+ParsedSql parseNamedParams(const QString& sql);
+
+}  // namespace db

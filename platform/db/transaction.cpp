@@ -1,0 +1,118 @@
+#include "platform/db/transaction.h"
+
+#include "platform/db/fbapi.h"
+#include "platform/db/query.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+namespace db {
+
+using namespace Firebird;
+
+Transaction::Transaction(Connection& connection) : connection_(connection)
+{
+    connection_.addClient(this);
+}
+
+Transaction::~Transaction()
+{
+    try {
+        if (active())
+            commit();
+    } catch (const Error& e) {
+        qWarning() << "committing a transaction at its end failed:" << e.message();
+    }
+    for (Query* query : std::vector<Query*>(bound_))
+        query->transactionGone(this);
+    connection_.removeClient(this);
+}
+
+void Transaction::start()
+{
+    if (active())
+        throw Error(QStringLiteral("The transaction is already active."));
+    connection_.checkConnected();
+    fb::call([&](fb::Status* st) {
+        IXpbBuilder* tpb = fb::util()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(st, readOnly_ ? isc_tpb_read : isc_tpb_write);
+        if (isolation_ == Isolation::Snapshot) {
+            tpb->insertTag(st, isc_tpb_concurrency);
+        } else {
+            tpb->insertTag(st, isc_tpb_read_committed);
+            tpb->insertTag(st, isc_tpb_rec_version);
+        }
+        tpb->insertTag(st, wait_ ? isc_tpb_wait : isc_tpb_nowait);
+        try {
+            handle_ = connection_.handle()->startTransaction(st, tpb->getBufferLength(st),
+                                                             tpb->getBuffer(st));
+        } catch (...) {
+            tpb->dispose();
+            throw;
+        }
+        tpb->dispose();
+    });
+}
+
+void Transaction::ensureStarted()
+{
+    if (!active())
+        start();
+}
+
+void Transaction::closeBoundDatasets()
+{
+    for (Query* query : std::vector<Query*>(bound_))
+        query->close();
+}
+
+void Transaction::commit()
+{
+    if (!active())
+        throw Error(QStringLiteral("The transaction is not active."));
+    closeBoundDatasets();
+    fb::call([&](fb::Status* st) { handle_->commit(st); });
+    handle_ = nullptr;  // a successful commit releases the interface
+}
+
+void Transaction::rollback()
+{
+    if (!active())
+        throw Error(QStringLiteral("The transaction is not active."));
+    closeBoundDatasets();
+    fb::call([&](fb::Status* st) { handle_->rollback(st); });
+    handle_ = nullptr;
+}
+
+void Transaction::bind(Query* query)
+{
+    if (std::find(bound_.begin(), bound_.end(), query) == bound_.end())
+        bound_.push_back(query);
+}
+
+void Transaction::unbind(Query* query)
+{
+    bound_.erase(std::remove(bound_.begin(), bound_.end(), query), bound_.end());
+}
+
+void Transaction::connectionClosing()
+{
+    if (!active())
+        return;
+    try {
+        commit();
+    } catch (const Error& e) {
+        qWarning() << "committing at disconnect failed, rolling back:" << e.message();
+        if (handle_) {
+            try {
+                fb::call([&](fb::Status* st) { handle_->rollback(st); });
+            } catch (const Error&) {
+                handle_->release();
+            }
+            handle_ = nullptr;
+        }
+    }
+}
+
+}  // namespace db

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/db/connection.h"
+
+#include <vector>
+
+namespace Firebird {
+class ITransaction;
+}
+
+namespace db {
+
+class Query;
+
+// A transaction on a connection; a connection may have several.
+// Defaults: read committed, record versions, no wait, read-write.
+// Committing or rolling back closes every dataset bound to the transaction,
+// so windows reopen their datasets after a commit.
+class Transaction : public ConnectionClient {
+public:
+    enum class Isolation { ReadCommitted, Snapshot };
+
+    explicit Transaction(Connection& connection);
+    // A transaction still active when it is destroyed is committed.
+    ~Transaction() override;
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void setIsolation(Isolation isolation) { isolation_ = isolation; }
+    Isolation isolation() const { return isolation_; }
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    void setWait(bool wait) { wait_ = wait; }
+
+    void start();
+    void commit();
+    void rollback();
+    bool active() const { return handle_ != nullptr; }
+    // Starts the transaction when it is not active.
+    void ensureStarted();
+
+    Connection& connection() const { return connection_; }
+
+    // Internal to platform/db.
+    Firebird::ITransaction* handle() const { return handle_; }
+    void bind(Query* query);
+    void unbind(Query* query);
+    void connectionClosing() override;
+
+private:
+    void closeBoundDatasets();
+
+    Connection& connection_;
+    Isolation isolation_ = Isolation::ReadCommitted;
+    bool readOnly_ = false;
+    bool wait_ = false;
+    Firebird::ITransaction* handle_ = nullptr;
+    std::vector<Query*> bound_;
+};
+
+}  // namespace db

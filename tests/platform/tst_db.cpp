@@ -1,0 +1,398 @@
+// The data-access layer against a scratch database opened with the embedded engine.
+
+#include "platform/db/eventalerter.h"
+#include "platform/db/query.h"
+#include "platform/db/sqlparams.h"
+#include "platform/db/storedproc.h"
+#include "platform/db/transaction.h"
+#include "support/temp_practice.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace db;
+using testing::TempDatabase;
+
+class TestDb : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDatabase> scratch;
+
+    Connection& conn() { return scratch->connection(); }
+
+    int countRows(const QString& table)
+    {
+        Transaction t(conn());
+        Query q(conn(), &t);
+        q.setSQL(QStringLiteral("select count(*) as N from ") + table);
+        q.open();
+        return int(q.field(QStringLiteral("N")).asInteger());
+    }
+
+private slots:
+    void init()
+    {
+        scratch = std::make_unique<TempDatabase>(TempDatabase::Kind::Scratch);
+        scratch->exec(QStringLiteral(
+            "create table PEOPLE (ID integer not null primary key, NAME varchar(10), "
+            "BORN date, SEEN timestamp, FEE double precision, NOTES blob sub_type text, "
+            "PHOTO blob sub_type binary, FLAG varchar(1))"));
+        scratch->exec(QStringLiteral("create exception PAYMENTS_FOUND 'Payments found for this invoice'"));
+        scratch->exec(QStringLiteral(
+            "create procedure ADD_PERSON (ID integer, NAME varchar(10)) returns (TOTAL integer) as "
+            "begin insert into PEOPLE (ID, NAME) values (:ID, :NAME); "
+            "select count(*) from PEOPLE into :TOTAL; "
+            "if (NAME = 'bad') then exception PAYMENTS_FOUND; end"));
+        scratch->exec(QStringLiteral("create generator GEN_PEOPLE"));
+    }
+    void cleanup() { scratch.reset(); }
+
+    void namedParametersParse_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("repeated") << "a = :X or b = :x" << "a = ? or b = ?" << QStringList{"X", "X"};
+        QTest::newRow("literal") << "a = ':X' and b = :Y" << "a = ':X' and b = ?" << QStringList{"Y"};
+        QTest::newRow("quoted literal") << "a = 'it''s :X' or :Z" << "a = 'it''s :X' or ?" << QStringList{"Z"};
+        QTest::newRow("identifier") << "select \"A:B\" from t where c=:C" << "select \"A:B\" from t where c=?"
+                                    << QStringList{"C"};
+        QTest::newRow("comments") << "a = :A -- :B\n/* :C */ and :D" << "a = ? -- :B\n/* :C */ and ?"
+                                  << QStringList{"A", "D"};
+    }
+    void namedParametersParse()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        QFETCH(QStringList, names);
+        const ParsedSql parsed = parseNamedParams(sql);
+        QCOMPARE(parsed.sql, expected);
+        QCOMPARE(parsed.names, names);
+    }
+
+    void repeatedParameterAndLiteralAgainstServer()
+    {
+        Query q(conn());
+        q.setSQL(QStringLiteral("select cast(:A as integer) * 2 as S, ':x' as LIT from rdb$database where cast(:A as integer) > 0"));
+        QCOMPARE(q.paramNames(), QStringList{"A"});
+        q.setParam(QStringLiteral("a"), 21);
+        q.open();
+        QCOMPARE(q.field(QStringLiteral("s")).asInteger(), 42);
+        QCOMPARE(q.field(QStringLiteral("LIT")).asString(), QStringLiteral(":x"));
+        QVERIFY_THROWS_EXCEPTION(Error, q.setParam(QStringLiteral("NOPE"), 1));
+    }
+
+    void valuesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("null text") << "NAME" << QVariant();
+        QTest::newRow("text") << "NAME" << QVariant(QStringLiteral("Zoë O'Neil"));
+        QTest::newRow("date") << "BORN" << QVariant(QDate(1961, 2, 28));
+        QTest::newRow("null date") << "BORN" << QVariant();
+        QTest::newRow("timestamp") << "SEEN" << QVariant(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 58, 120)));
+        QTest::newRow("double") << "FEE" << QVariant(1234.567);
+        QTest::newRow("negative double") << "FEE" << QVariant(-0.01);
+        QTest::newRow("memo") << "NOTES" << QVariant(QString(70000, QLatin1Char('n')) + QStringLiteral("€"));
+        QByteArray bytes(100000, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 7);
+        QTest::newRow("binary blob") << "PHOTO" << QVariant(bytes);
+    }
+    void valuesRoundTrip()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        Query ins(conn());
+        ins.setSQL(QStringLiteral("insert into PEOPLE (ID, %1) values (1, :V)").arg(column));
+        ins.setParam(QStringLiteral("V"), value);
+        ins.execSQL();
+        scratch->transaction().commit();
+
+        Query q(conn());
+        q.setSQL(QStringLiteral("select %1 from PEOPLE where ID = 1").arg(column));
+        q.open();
+        const Field& f = q.field(column);
+        QCOMPARE(f.isNull(), value.isNull());
+        if (!value.isNull())
+            QCOMPARE(f.value(), value);
+    }
+
+    void fieldMetadata()
+    {
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID, NAME, FEE, NOTES, PHOTO, BORN from PEOPLE"));
+        q.open();
+        QCOMPARE(q.field(QStringLiteral("NAME")).size(), 10);
+        QCOMPARE(q.field(QStringLiteral("NAME")).type(), FieldType::String);
+        QCOMPARE(q.field(QStringLiteral("ID")).type(), FieldType::Integer);
+        QVERIFY(q.field(QStringLiteral("ID")).required());
+        QCOMPARE(q.field(QStringLiteral("FEE")).type(), FieldType::Float);
+        QCOMPARE(q.field(QStringLiteral("NOTES")).type(), FieldType::Memo);
+        QCOMPARE(q.field(QStringLiteral("PHOTO")).type(), FieldType::Blob);
+        QCOMPARE(q.field(QStringLiteral("born")).type(), FieldType::Date);
+        QVERIFY(q.isEmpty());
+        QVERIFY(q.eof() && q.bof());
+        QVERIFY_THROWS_EXCEPTION(Error, q.field(QStringLiteral("MISSING")));
+    }
+
+    void widthLimitRefusesOneTooMany()
+    {
+        Query q(conn());
+        q.setSQL(QStringLiteral("insert into PEOPLE (ID, NAME) values (1, :NAME)"));
+        q.setParam(QStringLiteral("NAME"), QStringLiteral("ééééééééé€"));  // ten characters fit
+        q.execSQL();
+        q.setSQL(QStringLiteral("insert into PEOPLE (ID, NAME) values (2, :NAME)"));
+        q.setParam(QStringLiteral("NAME"), QStringLiteral("abcdefghijk"));
+        try {
+            q.execSQL();
+            QFAIL("an eleven-character name was accepted");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(QLatin1String("truncation")), qPrintable(e.message()));
+        }
+    }
+
+    void commitClosesBoundDatasetsAndRollbackLeavesNothing()
+    {
+        Transaction other(conn());
+        Query a(conn());
+        Query b(conn(), &other);
+        a.setSQL(QStringLiteral("select * from PEOPLE"));
+        b.setSQL(QStringLiteral("select * from PEOPLE"));
+        a.open();
+        b.open();
+        scratch->transaction().commit();
+        QVERIFY(!a.isOpen());
+        QVERIFY(b.isOpen());
+
+        Query ins(conn());
+        ins.setSQL(QStringLiteral("insert into PEOPLE (ID) values (7)"));
+        ins.execSQL();
+        QVERIFY(scratch->transaction().active());
+        scratch->transaction().rollback();
+        QCOMPARE(countRows(QStringLiteral("PEOPLE")), 0);
+    }
+
+    void transactionEndingActiveCommits()
+    {
+        {
+            Transaction t(conn());
+            Query ins(conn(), &t);
+            ins.setSQL(QStringLiteral("insert into PEOPLE (ID) values (8)"));
+            ins.execSQL();
+        }
+        QCOMPARE(countRows(QStringLiteral("PEOPLE")), 1);
+    }
+
+    void editInsertDeleteThroughUpdateStatements()
+    {
+        scratch->exec(QStringLiteral("insert into PEOPLE (ID, NAME, FEE) values (1, 'Ann', 10)"));
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID, NAME, FEE from PEOPLE order by ID"));
+        q.setModifySQL(QStringLiteral("update PEOPLE set ID = :ID, NAME = :NAME, FEE = :FEE where ID = :OLD_ID"));
+        q.setInsertSQL(QStringLiteral("insert into PEOPLE (ID, NAME, FEE) values (:ID, :NAME, :FEE)"));
+        q.setDeleteSQL(QStringLiteral("delete from PEOPLE where ID = :OLD_ID"));
+        q.setRefreshSQL(QStringLiteral("select FEE * 2 as FEE from PEOPLE where ID = :ID"));
+        q.open();
+
+        q.edit();
+        QCOMPARE(q.state(), DatasetState::Edit);
+        q.field(QStringLiteral("ID")).setValue(5);  // the key itself changes: OLD_ID finds the row
+        q.field(QStringLiteral("NAME")).setValue(QStringLiteral("Anne"));
+        QCOMPARE(q.field(QStringLiteral("ID")).oldValue().toInt(), 1);
+        QVERIFY(q.post());
+        QCOMPARE(q.field(QStringLiteral("FEE")).asFloat(), 20.0);  // refreshed from the database
+
+        q.append();
+        q.field(QStringLiteral("ID")).setValue(6);
+        q.field(QStringLiteral("NAME")).setValue(QStringLiteral("Bob"));
+        QVERIFY(q.post());
+        QCOMPARE(q.currentRow(), 1);
+
+        q.first();
+        QVERIFY(q.remove());
+        QCOMPARE(q.field(QStringLiteral("NAME")).asString(), QStringLiteral("Bob"));
+        scratch->transaction().commit();
+
+        Query check(conn());
+        check.setSQL(QStringLiteral("select ID, NAME from PEOPLE"));
+        check.open();
+        QCOMPARE(check.recordCount(), 1);
+        QCOMPARE(check.field(QStringLiteral("ID")).asInteger(), 6);
+    }
+
+    void beforePostAbortWritesNothing()
+    {
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID, NAME from PEOPLE"));
+        q.setInsertSQL(QStringLiteral("insert into PEOPLE (ID, NAME) values (:ID, :NAME)"));
+        q.beforePost = [](Query& d) {
+            if (d.field(QStringLiteral("NAME")).isNull())
+                throw Abort();
+        };
+        int posted = 0;
+        q.afterPost = [&](Query&) { ++posted; };
+        q.open();
+        q.append();
+        q.field(QStringLiteral("ID")).setValue(1);
+        QVERIFY(!q.post());
+        QCOMPARE(q.state(), DatasetState::Insert);
+        QCOMPARE(posted, 0);
+        q.cancel();
+        QVERIFY(q.isEmpty());
+        scratch->transaction().commit();
+        QCOMPARE(countRows(QStringLiteral("PEOPLE")), 0);
+    }
+
+    void editingNeedsEditState()
+    {
+        scratch->exec(QStringLiteral("insert into PEOPLE (ID) values (1)"));
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID, NAME from PEOPLE"));
+        q.open();
+        QVERIFY_THROWS_EXCEPTION(Error, q.field(QStringLiteral("NAME")).setValue(QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(Error, q.edit());  // no modify statement: read-only
+    }
+
+    void databaseErrorOnPostKeepsTheRow()
+    {
+        scratch->exec(QStringLiteral("insert into PEOPLE (ID) values (1)"));
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID from PEOPLE"));
+        q.setInsertSQL(QStringLiteral("insert into PEOPLE (ID) values (:ID)"));
+        QString seen;
+        q.onPostError = [&](Query&, const Error& e) { seen = e.message(); };
+        q.open();
+        q.append();
+        q.field(QStringLiteral("ID")).setValue(1);
+        QVERIFY_THROWS_EXCEPTION(Error, q.post());
+        QVERIFY(seen.contains(QLatin1String("PRIMARY")) || seen.contains(QLatin1String("unique")));
+        QCOMPARE(q.state(), DatasetState::Insert);
+    }
+
+    void userExceptionReachesCaller()
+    {
+        StoredProc p(conn());
+        p.setProcedureName(QStringLiteral("ADD_PERSON"));
+        QCOMPARE(p.inputNames(), (QStringList{"ID", "NAME"}));
+        p.setParam(QStringLiteral("ID"), 1);
+        p.setParam(QStringLiteral("NAME"), QStringLiteral("ok"));
+        p.execProc();
+        QCOMPARE(p.output(QStringLiteral("TOTAL")).toInt(), 1);
+
+        p.setParam(QStringLiteral("ID"), 2);
+        p.setParam(QStringLiteral("NAME"), QStringLiteral("bad"));
+        try {
+            p.execProc();
+            QFAIL("the exception was not raised");
+        } catch (const Error& e) {
+            QCOMPARE(e.exceptionName(), QStringLiteral("PAYMENTS_FOUND"));
+            QVERIFY2(e.message().contains(QLatin1String("Payments found for this invoice")), qPrintable(e.message()));
+        }
+        QVERIFY_THROWS_EXCEPTION(Error, p.setProcedureName(QStringLiteral("X; drop table PEOPLE")));
+    }
+
+    void generatorsAndUnknownProcedure()
+    {
+        QCOMPARE(nextGeneratorValue(conn(), QStringLiteral("GEN_PEOPLE")), 1);
+        QCOMPARE(nextGeneratorValue(conn(), QStringLiteral("gen_people")), 2);
+        StoredProc p(conn());
+        p.setProcedureName(QStringLiteral("NO_SUCH_PROC"));
+        QVERIFY_THROWS_EXCEPTION(Error, p.execProc());
+    }
+
+    void largeResultFetchesOnDemand()
+    {
+        scratch->exec(QStringLiteral(
+            "execute block as declare i integer = 0; begin while (i < 30000) do begin "
+            "insert into PEOPLE (ID, NAME) values (:i, 'n' || :i); i = i + 1; end end"));
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID, NAME from PEOPLE order by ID"));
+        QElapsedTimer timer;
+        timer.start();
+        q.open();
+        QCOMPARE(q.fetchedCount(), 1);
+        QVERIFY(q.canFetchMore());
+        QCOMPARE(q.fetchMore(99), 99);
+        QCOMPARE(q.fetchedCount(), 100);
+        QVERIFY(q.locate(QStringLiteral("NAME"), {QStringLiteral("N2999")}, LocateCaseInsensitive | LocatePartialKey));
+        QCOMPARE(q.field(QStringLiteral("ID")).asInteger(), 2999);
+        QCOMPARE(q.fetchedCount(), 3000);
+        QCOMPARE(q.recordCount(), 30000);
+        QVERIFY(!q.canFetchMore());
+        q.last();
+        QVERIFY(q.eof());
+        QCOMPARE(q.field(QStringLiteral("ID")).asInteger(), 29999);
+        QVERIFY(!q.locate(QStringLiteral("NAME"), {QStringLiteral("n2999")}, LocatePartialKey | 0) ||
+                q.field(QStringLiteral("ID")).asInteger() == 2999);
+    }
+
+    void navigationFlags()
+    {
+        scratch->exec(QStringLiteral("insert into PEOPLE (ID) values (1)"));
+        scratch->exec(QStringLiteral("insert into PEOPLE (ID) values (2)"));
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID from PEOPLE order by ID"));
+        int scrolls = 0;
+        q.afterScroll = [&](Query&) { ++scrolls; };
+        q.open();
+        QVERIFY(q.bof() && !q.eof());
+        QList<int> seen;
+        for (q.first(); !q.eof(); q.next())
+            seen << int(q.field(QStringLiteral("ID")).asInteger());
+        QCOMPARE(seen, (QList<int>{1, 2}));
+        QCOMPARE(q.field(QStringLiteral("ID")).asInteger(), 2);
+        q.prior();
+        q.prior();
+        QVERIFY(q.bof());
+        QCOMPARE(q.field(QStringLiteral("ID")).asInteger(), 1);
+        QVERIFY(scrolls >= 3);
+    }
+
+    void calculatedFields()
+    {
+        scratch->exec(QStringLiteral("insert into PEOPLE (ID, FEE) values (1, 10.005)"));
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID, FEE from PEOPLE"));
+        q.addCalculatedField(QStringLiteral("DOUBLED"), FieldType::Float);
+        q.onCalcFields = [](Query& d) {
+            d.field(QStringLiteral("DOUBLED")).setValue(d.field(QStringLiteral("FEE")).asFloat() * 2);
+        };
+        q.open();
+        QCOMPARE(q.field(QStringLiteral("DOUBLED")).asFloat(), 20.01);
+        QVERIFY(q.field(QStringLiteral("DOUBLED")).isCalculated());
+    }
+
+    void eventsReachTheGuiThread()
+    {
+        EventAlerter alerter(conn());
+        QStringList received;
+        alerter.onEvent = [&](const QString& name, int) { received << name; };
+        alerter.setEvents({QStringLiteral("Diary_Updated"), QStringLiteral("Other")});
+        alerter.registerEvents();
+        QTest::qWait(200);  // the first delivery only reports the counts as they stand
+        scratch->exec(QStringLiteral("execute block as begin post_event 'Diary_Updated'; end"));
+        QTRY_COMPARE_WITH_TIMEOUT(received, QStringList{QStringLiteral("Diary_Updated")}, 5000);
+        scratch->exec(QStringLiteral("execute block as begin post_event 'Diary_Updated'; end"));
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 5000);
+        alerter.unregisterEvents();
+    }
+
+    void closingTheConnectionClosesEverything()
+    {
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID from PEOPLE"));
+        q.open();
+        conn().close();
+        QVERIFY(!q.isOpen());
+        QVERIFY(!scratch->transaction().active());
+        QVERIFY_THROWS_EXCEPTION(Error, q.open());
+        conn().open();
+        q.open();  // statements are prepared again on the new attachment
+        QVERIFY(q.isOpen());
+    }
+};
+
+QTEST_MAIN(TestDb)
+#include "tst_db.moc"
