@@ -67,6 +67,15 @@ bool parseDouble(const QString& text, double& out)
     return ok;
 }
 
+// Money as the workstation shows it, rounded to the cent (never "-0.00").
+QString formatMoney(double amount)
+{
+    double cents = std::round(amount * 100.0) / 100.0;
+    if (cents == 0.0)
+        cents = 0.0;
+    return QLocale().toCurrencyString(cents);
+}
+
 bool isText(FieldType type) { return type == FieldType::String || type == FieldType::Memo; }
 
 FieldType fieldTypeOf(const detail::Column& c)
@@ -106,10 +115,40 @@ bool Field::isNull() const { return value().isNull(); }
 
 QVariant Field::value() const
 {
+    if (lookup_)
+        return lookedUp();
     const auto* row = dataset_->activeRow();
     if (!row || size_t(index_) >= row->size())
         return {};
     return dataset_->resolved((*row)[size_t(index_)]);
+}
+
+QVariant Field::lookedUp() const
+{
+    const Field* key = dataset_->findField(lookup_->keyField);
+    if (!key || !lookup_->source->isOpen())
+        return {};
+    const QVariant keyValue = key->value();
+    if (keyValue.isNull())
+        return {};
+    return lookup_->source->lookup(lookup_->sourceKeyField, {keyValue}, lookup_->resultField);
+}
+
+QString Field::displayText() const
+{
+    if (onGetText)
+        return onGetText(*this);
+    if (currency_ && !isNull())
+        return formatMoney(asFloat());
+    return asString();
+}
+
+void Field::setText(const QString& text)
+{
+    if (onSetText)
+        onSetText(*this, text);
+    else
+        setValue(text);
 }
 
 QVariant Field::oldValue() const
@@ -435,7 +474,19 @@ void Query::addCalculatedField(const QString& name, FieldType type, int size)
 {
     if (isOpen())
         throw Error(QStringLiteral("Calculated fields are declared before the dataset opens"));
-    calculatedDefs_.push_back({name, type, size});
+    calculatedDefs_.push_back({name, type, size, nullptr});
+    fields_.clear();
+    fieldIndex_.clear();
+}
+
+void Query::addLookupField(const QString& name, const QString& keyField, Query& source,
+                           const QString& sourceKeyField, const QString& resultField, FieldType type,
+                           int size)
+{
+    if (isOpen())
+        throw Error(QStringLiteral("Lookup fields are declared before the dataset opens"));
+    auto lookup = std::make_shared<Field::Lookup>(Field::Lookup{keyField, &source, sourceKeyField, resultField});
+    calculatedDefs_.push_back({name, type, size, lookup});
     fields_.clear();
     fieldIndex_.clear();
 }
@@ -474,8 +525,10 @@ void Query::prepareFields()
             c.relation.isEmpty() ? QString() : c.relation + QLatin1Char('.') + c.field);
     }
     databaseFieldCount_ = int(statement_->columns().size());
-    for (const CalculatedDef& def : calculatedDefs_)
+    for (const CalculatedDef& def : calculatedDefs_) {
         add(def.name, def.type, def.size, false, true, QString());
+        fields_.back()->lookup_ = def.lookup;
+    }
 }
 
 void Query::checkActive() const

@@ -64,6 +64,17 @@ public:
     void setValue(const QVariant& value);
     void clear() { setValue(QVariant()); }
 
+    // The text shown for the value (onGetText, else money for a currency
+    // field, else asString()) and the text typed into it (onSetText, else setValue).
+    QString displayText() const;
+    void setText(const QString& text);
+    std::function<QString(const Field&)> onGetText;
+    std::function<void(Field&, const QString&)> onSetText;
+    bool currency() const { return currency_; }
+    void setCurrency(bool currency) { currency_ = currency; }
+
+    bool isLookup() const { return lookup_ != nullptr; }
+
     Query& dataset() const { return *dataset_; }
     int index() const { return index_; }
 
@@ -72,7 +83,17 @@ public:
 
 private:
     friend class Query;
+    struct Lookup {
+        QString keyField;
+        Query* source;
+        QString sourceKeyField;
+        QString resultField;
+    };
+    QVariant lookedUp() const;
+
     Query* dataset_ = nullptr;
+    std::shared_ptr<Lookup> lookup_;
+    bool currency_ = false;
     int index_ = 0;
     QString name_;
     QString origin_;
@@ -122,6 +143,12 @@ public:
 
     // Fields computed by onCalcFields for every row; declared before open.
     void addCalculatedField(const QString& name, FieldType type, int size = 0);
+    // A field showing `resultField` of the row of `source` whose
+    // `sourceKeyField` equals this dataset's `keyField` (empty while `source`
+    // is closed); declared before open.
+    void addLookupField(const QString& name, const QString& keyField, Query& source,
+                        const QString& sourceKeyField, const QString& resultField,
+                        FieldType type = FieldType::String, int size = 0);
 
     void open();
     void close();
@@ -234,6 +261,7 @@ private:
         QString name;
         FieldType type;
         int size;
+        std::shared_ptr<Field::Lookup> lookup;
     };
 
     Connection& connection_;

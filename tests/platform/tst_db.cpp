@@ -364,6 +364,33 @@ private slots:
         QVERIFY(q.field(QStringLiteral("DOUBLED")).isCalculated());
     }
 
+    void lookupFieldsAndDisplayText()
+    {
+        scratch->exec(QStringLiteral("create table KINDS (CODE varchar(1), LABEL varchar(20))"));
+        scratch->exec(QStringLiteral("insert into KINDS values ('1', 'Private')"));
+        scratch->exec(QStringLiteral("insert into PEOPLE (ID, FLAG, FEE) values (1, '1', -0.001)"));
+        scratch->exec(QStringLiteral("insert into PEOPLE (ID, FLAG) values (2, '0')"));
+        Query kinds(conn());
+        kinds.setSQL(QStringLiteral("select * from KINDS"));
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID, FLAG, FEE from PEOPLE order by ID"));
+        q.addLookupField(QStringLiteral("KIND"), QStringLiteral("FLAG"), kinds, QStringLiteral("CODE"),
+                         QStringLiteral("LABEL"));
+        q.open();
+        QVERIFY(q.field(QStringLiteral("KIND")).isNull());  // the list is closed
+        kinds.open();
+        QCOMPARE(q.field(QStringLiteral("KIND")).asString(), QStringLiteral("Private"));
+        q.field(QStringLiteral("FLAG")).onGetText = [](const Field& f) {
+            return f.asString() == QLatin1String("1") ? QStringLiteral("Yes") : QStringLiteral("No");
+        };
+        QCOMPARE(q.field(QStringLiteral("FLAG")).displayText(), QStringLiteral("Yes"));
+        q.field(QStringLiteral("FEE")).setCurrency(true);
+        QVERIFY(!q.field(QStringLiteral("FEE")).displayText().contains(QLatin1Char('-')));
+        q.next();
+        QVERIFY(q.field(QStringLiteral("KIND")).isNull());
+        QCOMPARE(q.field(QStringLiteral("FEE")).displayText(), QString());
+    }
+
     void eventsReachTheGuiThread()
     {
         EventAlerter alerter(conn());
