@@ -1,13 +1,36 @@
+// The program block: the start-up objects in their order, then the message loop.
+
+#include "core/datamod.h"
+#include "core/datamod2.h"
+#include "core/main.h"
+#include "core/splash.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrix Premium"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kestrix Premium"));
-    window.resize(1024, 700);
-    window.show();
-    return app.exec();
+
+    SplashScreen = new TSplashScreen;
+    SplashScreen->show();
+    SplashScreen->repaint();
+    QApplication::processEvents();
+
+    DataModule2 = new TDataModule2;
+    mainform = new Tmainform;
+    Datamodule3 = new TDatamodule3(*DataModule2);
+
+    SplashScreen->hide();
+    mainform->show();
+    delete SplashScreen;
+    SplashScreen = nullptr;
+
+    const int result = app.exec();
+    // Closing the connection commits what is still open, before the data
+    // modules go.
+    delete mainform;
+    delete Datamodule3;
+    delete DataModule2;
+    return result;
 }

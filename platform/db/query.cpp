@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QLocale>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -558,6 +559,17 @@ bool Query::runBeforeHook(const std::function<void(Query&)>& hook)
     }
 }
 
+bool Query::runErrorHook(const std::function<void(Query&, const Error&)>& hook, const Error& error)
+{
+    try {
+        if (hook)
+            hook(*this, error);
+        return true;
+    } catch (const Abort&) {
+        return false;
+    }
+}
+
 void Query::open()
 {
     if (isOpen())
@@ -720,6 +732,18 @@ QVariant Query::valueAt(int row, int column) const
     if (row < 0 || size_t(row) >= rows_.size() || column < 0 || size_t(column) >= fields_.size())
         return {};
     return resolved(rows_[size_t(row)][size_t(column)]);
+}
+
+QString Query::displayTextAt(int row, int column)
+{
+    if (row < 0 || size_t(row) >= rows_.size() || column < 0 || size_t(column) >= fields_.size())
+        return {};
+    // The fields read `row` as they read a row being calculated: its own
+    // values, lookups and text hooks, while the current row stays put.
+    const Row* previous = calculating_;
+    calculating_ = &rows_[size_t(row)];
+    const auto restore = qScopeGuard([&] { calculating_ = previous; });
+    return fields_[size_t(column)]->displayText();
 }
 
 void Query::scrollTo(int row, bool bof, bool eof)
@@ -998,7 +1022,17 @@ void Query::runUpdate(std::unique_ptr<Statement>& statement, const QString& sql)
         ParsedSql parsed = parseNamedParams(sql);
         statement = std::make_unique<Statement>(connection_, parsed.sql, parsed.names);
     }
-    statement->execute(tr, [this](int, const QString& name) { return updateParam(name); });
+    Row returned;
+    statement->execute(tr, [this](int, const QString& name) { return updateParam(name); }, &returned);
+    // Values an insert returns (a key the database numbered) go into the row.
+    const auto& columns = statement->columns();
+    if (current_ >= 0 && !columns.empty()) {
+        Row& row = rows_[size_t(current_)];
+        for (size_t i = 0; i < columns.size() && i < returned.size(); ++i) {
+            if (const Field* f = findField(columns[i].name); f && !f->isCalculated())
+                row[size_t(f->index())] = returned[i];
+        }
+    }
 }
 
 void Query::refreshRow()
@@ -1047,8 +1081,8 @@ bool Query::post()
         else
             runUpdate(modifyStatement_, modifySQL_);
     } catch (const Error& e) {
-        if (onPostError)
-            onPostError(*this, e);
+        if (!runErrorHook(onPostError, e))
+            return false;
         throw;
     }
     state_ = DatasetState::Browse;
@@ -1102,7 +1136,13 @@ bool Query::remove()
         return false;
     if (state_ == DatasetState::Edit)
         cancel();
-    runUpdate(deleteStatement_, deleteSQL_);
+    try {
+        runUpdate(deleteStatement_, deleteSQL_);
+    } catch (const Error& e) {
+        if (!runErrorHook(onDeleteError, e))
+            return false;
+        throw;
+    }
     const int removed = current_;
     rows_.erase(rows_.begin() + removed);
     emit rowRemoved(removed);

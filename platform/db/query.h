@@ -207,6 +207,8 @@ public:
     bool canFetchMore() const { return cursor_ != nullptr; }
     int fetchMore(int count);
     QVariant valueAt(int row, int column) const;
+    // What field `column` shows on `row` (its displayText()), read without moving.
+    QString displayTextAt(int row, int column);
 
     // Hooks: a before-hook may throw db::Abort to stop the action.
     std::function<void(Query&)> beforeOpen, afterOpen, beforeClose, afterClose;
@@ -215,7 +217,10 @@ public:
     std::function<void(Query&)> beforeDelete, afterDelete;
     std::function<void(Query&)> beforeScroll, afterScroll;
     std::function<void(Query&)> onCalcFields;
+    // Told of a refused post or delete; throwing db::Abort abandons the
+    // action silently (post() or remove() then return false).
     std::function<void(Query&, const Error&)> onPostError;
+    std::function<void(Query&, const Error&)> onDeleteError;
 
     // Internal to platform/db.
     void transactionGone(Transaction* transaction);
@@ -256,6 +261,8 @@ private:
     int findRow(const std::vector<int>& indexes, const QVariantList& values, int options);
     void runHook(const std::function<void(Query&)>& hook);
     bool runBeforeHook(const std::function<void(Query&)>& hook);
+    // false when the hook abandoned the action.
+    bool runErrorHook(const std::function<void(Query&, const Error&)>& hook, const Error& error);
 
     struct CalculatedDef {
         QString name;

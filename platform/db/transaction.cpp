@@ -2,6 +2,7 @@
 
 #include "platform/db/fbapi.h"
 #include "platform/db/query.h"
+#include "platform/db/storedproc.h"
 
 #include <QDebug>
 
@@ -44,6 +45,10 @@ void Transaction::start()
             tpb->insertTag(st, isc_tpb_rec_version);
         }
         tpb->insertTag(st, wait_ ? isc_tpb_wait : isc_tpb_nowait);
+        for (const QString& table : protectedTables_) {
+            tpb->insertString(st, isc_tpb_lock_write, checkedIdentifier(table).toUtf8().constData());
+            tpb->insertTag(st, isc_tpb_protected);
+        }
         try {
             handle_ = connection_.handle()->startTransaction(st, tpb->getBufferLength(st),
                                                              tpb->getBuffer(st));

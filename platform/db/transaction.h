@@ -2,6 +2,8 @@
 
 #include "platform/db/connection.h"
 
+#include <QStringList>
+
 #include <vector>
 
 namespace Firebird {
@@ -30,6 +32,9 @@ public:
     Isolation isolation() const { return isolation_; }
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
     void setWait(bool wait) { wait_ = wait; }
+    // Tables reserved for protected writing when the transaction starts:
+    // other transactions may read them but not write them until it ends.
+    void setProtectedTables(const QStringList& tables) { protectedTables_ = tables; }
 
     void start();
     void commit();
@@ -53,6 +58,7 @@ private:
     Isolation isolation_ = Isolation::ReadCommitted;
     bool readOnly_ = false;
     bool wait_ = false;
+    QStringList protectedTables_;
     Firebird::ITransaction* handle_ = nullptr;
     std::vector<Query*> bound_;
 };

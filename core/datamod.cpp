@@ -1,0 +1,644 @@
+#include "core/datamod.h"
+
+#include "core/common.h"
+#include "core/datamod2.h"
+#include "core/main.h"
+#include "platform/db/updatesql.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/money.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolBox>
+#include <QToolButton>
+
+#include <cmath>
+
+TDataModule2* DataModule2 = nullptr;
+
+const QString TDataModule2::ProgramVersion = QStringLiteral("2.4.0.4");
+
+namespace {
+
+double roundedToCents(double amount)
+{
+    const double cents = std::round(amount * 100.0) / 100.0;
+    return cents == 0.0 ? 0.0 : cents;
+}
+
+QString yesNo(const db::Field& field)
+{
+    return field.asString() == QLatin1String("1") ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+// Columns the invoice datasets write, by INVNUMBER.
+const QStringList InvoiceColumns = {
+    QStringLiteral("DAT_"),      QStringLiteral("INVCOMNUM"),  QStringLiteral("DATEPAID"),
+    QStringLiteral("PAID"),      QStringLiteral("ISGROUPINV"), QStringLiteral("GROU_"),
+    QStringLiteral("PARTPAID"),  QStringLiteral("PAYNUMBER"),  QStringLiteral("PRINTCOUNT"),
+    QStringLiteral("CHOSEN"),    QStringLiteral("GROUPNUM"),   QStringLiteral("COMMENT"),
+    QStringLiteral("ISHEALTHINV")};
+const QStringList WriteOffColumns = {QStringLiteral("WRITTENOFF"), QStringLiteral("WRITTENOFFDATE")};
+
+void showInfo(const std::exception& e) { ui::dialogs().info(ExceptionMessage(e)); }
+
+// The file part of a connection string ("server:C:\\data\\x.gdb" -> "x.gdb").
+QFileInfo practiceFile(const QString& connectionString)
+{
+    return QFileInfo(QString(connectionString).replace(QLatin1Char('\\'), QLatin1Char('/')));
+}
+
+}  // namespace
+
+TDataModule2::TDataModule2(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("DataModule2"));
+    IBDatabase1.setDefaultTransaction(&IBTransaction1);
+    IBDatabase1.afterConnect = [this] { IBDatabase10AfterConnect(); };
+    IBDatabase1.beforeDisconnect = [this] { IBDatabase10BeforeDisconnect(); };
+    IBDatabase1.afterDisconnect = [this] { IBDatabase10AfterDisconnect(); };
+    setupQueries();
+}
+
+TDataModule2::~TDataModule2()
+{
+    IBDatabase1.afterConnect = nullptr;
+    IBDatabase1.beforeDisconnect = nullptr;
+    IBDatabase1.afterDisconnect = nullptr;
+    for (db::Query* q : queries()) {
+        q->afterClose = nullptr;
+        q->beforeClose = nullptr;
+    }
+    if (DataModule2 == this)
+        DataModule2 = nullptr;
+}
+
+QList<db::Query*> TDataModule2::queries()
+{
+    return {&Patient_search, &GetPhysios,  &getgps,      &GetCons,          &GetHealthCos,
+            &GetGroups,      &getreferrals, &gethealthpats, &GetTreatments, &getitems,
+            &getinvoices,    &getpayments, &GetGroupInvoices, &getgrouppats, &ConfigVer};
+}
+
+void TDataModule2::setupQueries()
+{
+    Patient_search.setSQL(QStringLiteral("select * from patper where accnumber = :account"));
+    Patient_search.setParam(QStringLiteral("account"), 0);
+    Patient_search.afterOpen = [this](db::Query& q) { Patient_SearchAfterOpen(q); };
+    Patient_search.beforeClose = [this](db::Query& q) { Patient_SearchBeforeClose(q); };
+    Patient_search.afterClose = [this](db::Query& q) { Patient_SearchAfterClose(q); };
+    Patient_search.afterInsert = [this](db::Query& q) { Patient_SearchNewRecord(q); };
+    Patient_search.beforePost = [this](db::Query& q) { Patient_SearchBeforePost(q); };
+    Patient_search.afterScroll = [this](db::Query& q) { Patient_SearchAfterScroll(q); };
+    Patient_search.onPostError = [](db::Query&, const db::Error& e) {
+        ui::dialogs().info(e.message());
+        throw db::Abort();
+    };
+
+    GetPhysios.setSQL(QStringLiteral("select * from physio where dormant = 0 order by surname"));
+    getgps.setSQL(QStringLiteral("select * from gp order by surname"));
+    GetCons.setSQL(QStringLiteral("select * from cons order by surname"));
+    GetHealthCos.setSQL(QStringLiteral("select * from healthco order by name"));
+    GetGroups.setSQL(QStringLiteral("select * from GROUP_ order by name"));
+    getreferrals.setSQL(QStringLiteral("select * from referral order by name"));
+    gethealthpats.setSQL(QStringLiteral(
+        "select accnumber, title, first,middle, surname, add1 from patper where comnumber = :healthco"));
+    GetTreatments.setSQL(QStringLiteral("select * from TREAT order by line"));
+    getitems.setSQL(QStringLiteral("select * from item order by line"));
+
+    auto refillHealthPatients = [this](db::Query& companies) {
+        try {
+            gethealthpats.close();
+            gethealthpats.setParam(QStringLiteral("healthco"),
+                                   companies.isEmpty() ? QVariant() : companies.field(QStringLiteral("COMNUMBER")).value());
+            gethealthpats.open();
+        } catch (const db::Error& e) {
+            ShowErrorMessage(e);
+        }
+    };
+    GetHealthCos.afterScroll = refillHealthPatients;
+
+    GetGroups.beforeClose = [this](db::Query& q) {
+        if (!q.isEmpty())
+            FSavedGroupAccount = int(q.field(QStringLiteral("ACCNUMBER")).asInteger());
+    };
+    GetGroups.afterOpen = [this](db::Query& q) {
+        if (FSavedGroupAccount != 0)
+            q.locate(QStringLiteral("ACCNUMBER"), {FSavedGroupAccount});
+    };
+    GetGroups.afterScroll = [this](db::Query&) { RefillGroupPage(); };
+
+    setupInvoiceFields();
+    setupPaymentFields();
+    setupGroupFields();
+
+    Insert_Treatment.setProcedureName(QStringLiteral("INSERT_TREATMENT"));
+    GenInvoice.setProcedureName(QStringLiteral("GEN_NEW_INVOICE"));
+    getinvoicenumber.setProcedureName(QStringLiteral("GET_INVOICE_NUMBER"));
+    genpartialinvoice.setProcedureName(QStringLiteral("GEN_PARTIAL_INVOICE"));
+    gensingleinvoice.setProcedureName(QStringLiteral("GEN_SINGLE_INVOICE"));
+    InvoiceGroup.setProcedureName(QStringLiteral("INVOICE_GROUP"));
+    invoiceprivatehealth.setProcedureName(QStringLiteral("INVOICE_PRIVATE_HEALTH"));
+
+    IBEvents1.setEvents({QStringLiteral("Diary_Updated")});
+    IBEvents1.onEvent = [](const QString&, int) {
+        // The diary learns of other stations' changes from their broadcasts.
+    };
+
+    ConfigVer.setSQL(QStringLiteral("select * from config"));
+    AddConfig.setSQL(QStringLiteral(
+        "insert into config (yearstart) select current_date from rdb$database "
+        "where not exists (select 1 from config)"));
+}
+
+void TDataModule2::setupInvoiceFields()
+{
+    getinvoices.setSQL(QStringLiteral(
+        "select * from invoice where accnumber = :account plan (invoice index (invoiceaccnumber))"));
+    // The account is part of every new invoice: an invoice never belongs to no account.
+    QStringList insertColumns = QStringList{QStringLiteral("ACCNUMBER")} + InvoiceColumns + WriteOffColumns +
+                                QStringList{QStringLiteral("IDCODE")};
+    db::applyUpdateSql(getinvoices, db::updateSqlFor(QStringLiteral("INVOICE"), QStringLiteral("INVNUMBER"),
+                                                     InvoiceColumns + WriteOffColumns + QStringList{QStringLiteral("IDCODE")},
+                                                     insertColumns));
+    getinvoices.addCalculatedField(QStringLiteral("calc1"), db::FieldType::String, 3);
+    getinvoices.addCalculatedField(QStringLiteral("calc2"), db::FieldType::String, 3);
+    getinvoices.addCalculatedField(QStringLiteral("balance"), db::FieldType::Float);
+    getinvoices.addCalculatedField(QStringLiteral("WRITTENOFFAMOUNT"), db::FieldType::Float);
+    getinvoices.onCalcFields = [](db::Query& q) {
+        const auto flag = [&](const char* name) { return q.field(QLatin1String(name)).asString() == QLatin1String("1"); };
+        q.field(QStringLiteral("calc1")).setValue(flag("ISGROUPINV") ? QStringLiteral("Yes") : QString());
+        q.field(QStringLiteral("calc2")).setValue(flag("ISHEALTHINV") ? QStringLiteral("Yes") : QString());
+        const double total = q.field(QStringLiteral("INVOICETOTAL")).asFloat();
+        const double partPaid = q.field(QStringLiteral("PARTPAID")).asFloat();
+        const bool unpaid = q.field(QStringLiteral("DATEPAID")).isNull();
+        q.field(QStringLiteral("balance")).setValue(unpaid ? roundedToCents(partPaid - total) : 0.0);
+        q.field(QStringLiteral("WRITTENOFFAMOUNT"))
+            .setValue(flag("WRITTENOFF") ? QVariant(roundedToCents(total - partPaid)) : QVariant());
+    };
+    getinvoices.afterOpen = [this](db::Query& q) {
+        for (const char* name : {"INVOICETOTAL", "PARTPAID", "balance", "WRITTENOFFAMOUNT"}) {
+            if (db::Field* f = q.findField(QLatin1String(name)))
+                f->setCurrency(true);
+        }
+        for (const char* name : {"ISHEALTHINV", "WRITTENOFF"}) {
+            if (db::Field* f = q.findField(QLatin1String(name)))
+                f->onGetText = yesNo;
+        }
+        if (mainform)
+            mainform->InvoiceOptions->setEnabled(true);
+        const bool found = FSavedInvoiceNumber != 0 &&
+                           q.locate(QStringLiteral("INVNUMBER"), {FSavedInvoiceNumber});
+        if (!found && !q.isEmpty()) {
+            q.first();
+            if (mainform && mainform->InvoiceGrid->model())
+                mainform->InvoiceGrid->setCurrentIndex(mainform->InvoiceGrid->model()->index(0, 0));
+        }
+    };
+    getinvoices.afterClose = [](db::Query&) {
+        if (mainform)
+            mainform->InvoiceOptions->setEnabled(false);
+    };
+    getinvoices.onNewRecord = [](db::Query& q) {
+        q.field(QStringLiteral("ACCNUMBER")).setValue(q.param(QStringLiteral("account")));
+    };
+    getinvoices.beforePost = [this](db::Query& q) {
+        FSavedInvoiceNumber = int(q.field(QStringLiteral("INVNUMBER")).asInteger());
+    };
+    getinvoices.onDeleteError = [](db::Query&, const db::Error& e) {
+        if (e.message().contains(QLatin1String("PAYMENTS_FOUND")) ||
+            e.exceptionName() == QLatin1String("PAYMENTS_FOUND")) {
+            ui::dialogs().warning(QStringLiteral(
+                "Payments have been found for this invoice.\rPlease unpay this invoice before deleting it"));
+            throw db::Abort();
+        }
+    };
+}
+
+void TDataModule2::setupPaymentFields()
+{
+    getpayments.setSQL(QStringLiteral("select * from PAYMENT where accnumber = :account"));
+    const QStringList written = {QStringLiteral("PAYTYPE"),   QStringLiteral("INVNUMBER"), QStringLiteral("PAYDATE"),
+                                 QStringLiteral("PAYAMOUNT"), QStringLiteral("PAYOVER"),   QStringLiteral("METHODPAY"),
+                                 QStringLiteral("CHEQUENUM"), QStringLiteral("PAYFROM")};
+    // A new payment is recorded against the current client's account.
+    db::applyUpdateSql(getpayments,
+                       db::updateSqlFor(QStringLiteral("PAYMENT"), QStringLiteral("PAYNUMBER"),
+                                        written + QStringList{QStringLiteral("BANKSLIP"), QStringLiteral("IDCODE")},
+                                        QStringList{QStringLiteral("ACCNUMBER")} + written));
+    getpayments.onNewRecord = [](db::Query& q) {
+        q.field(QStringLiteral("ACCNUMBER")).setValue(q.param(QStringLiteral("account")));
+    };
+    getpayments.afterOpen = [this](db::Query& q) {
+        for (const char* name : {"PAYAMOUNT", "PAYOVER"}) {
+            if (db::Field* f = q.findField(QLatin1String(name)))
+                f->setCurrency(true);
+        }
+        if (FSavedPaymentNumber != 0)
+            q.locate(QStringLiteral("PAYNUMBER"), {FSavedPaymentNumber});
+    };
+    getpayments.beforePost = [this](db::Query& q) {
+        FSavedPaymentNumber = int(q.field(QStringLiteral("PAYNUMBER")).asInteger());
+    };
+    getpayments.beforeDelete = [](db::Query& q) {
+        if (!q.field(QStringLiteral("INVNUMBER")).isNull()) {
+            ui::dialogs().info(QStringLiteral(
+                "This payment is assigned to an invoice.\rPlease remove it by unpaying the invoice concerned"));
+            throw db::Abort();
+        }
+    };
+    getpayments.afterScroll = [](db::Query& q) {
+        if (!mainform)
+            return;
+        const db::Field* over = q.isOpen() && q.currentRow() >= 0 ? q.findField(QStringLiteral("PAYOVER")) : nullptr;
+        mainform->SpeedButton9->setEnabled(over && !over->isNull() && roundedToCents(over->asFloat()) != 0.0);
+    };
+}
+
+void TDataModule2::setupGroupFields()
+{
+    GetGroupInvoices.setSQL(QStringLiteral("select * from invoice where accnumber = :account order by dat_"));
+    db::applyUpdateSql(GetGroupInvoices,
+                       db::updateSqlFor(QStringLiteral("INVOICE"), QStringLiteral("INVNUMBER"),
+                                        InvoiceColumns + QStringList{QStringLiteral("IDCODE")},
+                                        QStringList{QStringLiteral("ACCNUMBER")} + InvoiceColumns +
+                                            QStringList{QStringLiteral("IDCODE")}));
+    GetGroupInvoices.onNewRecord = [](db::Query& q) {
+        q.field(QStringLiteral("ACCNUMBER")).setValue(q.param(QStringLiteral("account")));
+    };
+    getgrouppats.setSQL(QStringLiteral("select * from invoice where accnumber = :group"));
+}
+
+// ---------------------------------------------------------------- protocol
+
+void TDataModule2::CloseAllQueries()
+{
+    if (IBTransaction1.active())
+        IBTransaction1.commit();
+    for (db::Query* q : queries())
+        q->close();
+}
+
+bool TDataModule2::openEach(const QList<db::Query*>& lookups, bool stopAtFirstFailure)
+{
+    for (db::Query* q : lookups) {
+        try {
+            q->open();
+        } catch (const std::exception& e) {
+            showInfo(e);
+            if (stopAtFirstFailure)
+                return false;
+        }
+    }
+    return true;
+}
+
+void TDataModule2::ReopenLookups()
+{
+    try {
+        IBTransaction1.ensureStarted();
+    } catch (const std::exception& e) {
+        showInfo(e);
+        return;
+    }
+    QList<db::Query*> lookups = {&GetHealthCos, &GetPhysios, &getgps, &GetCons, &GetGroups, &getreferrals};
+    if (PatientSelected)
+        lookups << &Patient_search;
+    if (!openEach(lookups, true))
+        return;
+
+    auto reopenForClient = [this](db::Query& q) {
+        try {
+            if (!q.isOpen()) {
+                q.setParam(QStringLiteral("account"), Patient_search.field(QStringLiteral("ACCNUMBER")).value());
+                q.open();
+            }
+        } catch (const std::exception& e) {
+            showInfo(e);
+        }
+    };
+    if (TreatmentsOpen && PatientSelected && Datamodule3)
+        reopenForClient(Datamodule3->treatmentquery);
+    if (PaymentsOpen && PatientSelected)
+        reopenForClient(getpayments);
+    if (InvoicesOpen && PatientSelected)
+        reopenForClient(getinvoices);
+    if (GroupInvoicesOpen) {
+        try {
+            GetGroupInvoices.open();
+        } catch (const std::exception& e) {
+            showInfo(e);
+        }
+    }
+}
+
+void TDataModule2::AddConfigRow()
+{
+    // Two stations logging in to a practice without its settings row at the
+    // same time must not make two rows: the insert runs with the table
+    // reserved, so the second waits for the first and then finds the row.
+    db::Transaction reserved(IBDatabase1);
+    reserved.setWait(true);
+    reserved.setProtectedTables({QStringLiteral("CONFIG")});
+    AddConfig.setTransaction(&reserved);
+    try {
+        reserved.start();
+        AddConfig.execSQL();
+        reserved.commit();
+    } catch (const std::exception& e) {
+        if (reserved.active()) {
+            try {
+                reserved.rollback();
+            } catch (const db::Error&) {
+            }
+        }
+        showInfo(e);
+    }
+    AddConfig.setTransaction(&ConfigTrans);
+}
+
+void TDataModule2::CheckDatabaseVersion()
+{
+    try {
+        ConfigTrans.ensureStarted();
+        ConfigVer.open();
+        if (ConfigVer.isEmpty()) {
+            ConfigVer.close();
+            AddConfigRow();
+        }
+        ConfigTrans.ensureStarted();
+        ConfigVer.open();
+        const db::Field* ver = ConfigVer.findField(QStringLiteral("VER"));
+        if (ver && ver->asString().trimmed().compare(ProgramVersion, Qt::CaseInsensitive) == 0)
+            return;
+    } catch (const std::exception& e) {
+        showInfo(e);
+    }
+    ui::dialogs().info(QStringLiteral("This practice needs updating.\rKestrix will now update this practice"));
+    if (ConfigTrans.active()) {
+        try {
+            ConfigTrans.commit();
+        } catch (const std::exception& e) {
+            showInfo(e);
+        }
+    }
+    if (mainform)
+        mainform->Update1Click();
+}
+
+void TDataModule2::TransferOldDiary()
+{
+    db::Transaction& transaction = Datamodule3->TransferTransaction;
+    QList<db::Query*> steps = {&Datamodule3->Transferdiary, &Datamodule3->TransferResources,
+                               &Datamodule3->updateresourceid, &Datamodule3->DiarytwoUpdate};
+    try {
+        transaction.ensureStarted();
+        for (db::Query* step : steps)
+            step->execSQL();
+        Datamodule3->DiarytwoUpdate.close();
+        transaction.commit();
+    } catch (const std::exception& e) {
+        // All or nothing: a half-copied diary would be copied again next time.
+        if (transaction.active()) {
+            try {
+                transaction.rollback();
+            } catch (const db::Error&) {
+            }
+        }
+        ui::dialogs().warning(QStringLiteral("Diary transfer failed...\r") + ExceptionMessage(e));
+        return;
+    }
+    ui::dialogs().info(QStringLiteral("Diary and Resource update completed successfully"));
+}
+
+// ---------------------------------------------------------------- connection
+
+void TDataModule2::IBDatabase10AfterConnect()
+{
+    IBEvents1.registerEvents();
+    // Patient_search writes every column of the client row except the
+    // computed ones, which the database keeps.
+    const QStringList columns = db::writableColumns(IBDatabase1, QStringLiteral("PATPER"));
+    QStringList modifyColumns = columns;
+    modifyColumns.removeAll(QStringLiteral("ACCNUMBER"));
+    db::applyUpdateSql(Patient_search,
+                       db::updateSqlFor(QStringLiteral("PATPER"), QStringLiteral("ACCNUMBER"), modifyColumns, columns));
+
+    Tmainform* main = mainform;
+    if (main) {
+        main->ConnectionString = IBDatabase1.databaseName();
+        main->setWindowTitle(QStringLiteral("Current Practice: ") +
+                             practiceFile(main->ConnectionString).completeBaseName());
+        main->SetClientPagesVisible(true);
+        main->PracticeName = Datamodule3 ? Datamodule3->GetPracticeName() : QString();
+        main->SetPracticeCommandsEnabled(true);
+        const bool server = main->GetActiveServer().toUpper() == QLatin1String("LOCAL");
+        main->StatusPanel1->setText(server ? QStringLiteral("MESSAGE: This computer is responsible for backing up!")
+                                           : QStringLiteral("User ") + main->UserName + QStringLiteral(" Database: ") +
+                                                 main->ConnectionString);
+        main->StatusPanel0->setText(practiceFile(main->ConnectionString).fileName());
+        main->CheckTodaysToDos();
+    }
+    try {
+        IBTransaction1.ensureStarted();
+    } catch (const std::exception& e) {
+        showInfo(e);
+    }
+    if (!main || !main->NewPracticeCreated) {
+        openEach({&GetPhysios, &GetCons, &GetGroups, &GetHealthCos, &getgps}, false);
+        openEach({&getreferrals}, false);
+    }
+    CheckDatabaseVersion();
+    if (main)
+        main->FillGridFilterMenu();
+    if (Datamodule3 && !Datamodule3->contracts.isOpen()) {
+        try {
+            Datamodule3->contracts.open();
+        } catch (const std::exception& e) {
+            showInfo(e);
+        }
+    }
+    if (main && main->DayListWindow) {
+        const bool samePractice = IBDatabase1.databaseName().toUpper() == main->DayListDatabaseName.toUpper();
+        main->abcButtonBar1->setFixedWidth(samePractice ? 125 : 85);
+    }
+}
+
+void TDataModule2::IBDatabase10BeforeDisconnect()
+{
+    GetPhysios.close();
+    GetGroups.close();
+    getgps.close();
+    try {
+        if (IBTransaction1.active())
+            IBTransaction1.commit();
+    } catch (const std::exception& e) {
+        showInfo(e);
+    }
+    if (mainform) {
+        mainform->SetClientPagesVisible(false);
+        mainform->ToolButton9->setEnabled(false);
+    }
+}
+
+void TDataModule2::IBDatabase10AfterDisconnect()
+{
+    for (db::Query* q : queries())
+        q->close();
+    IBEvents1.unregisterEvents();
+    if (mainform) {
+        mainform->SetClientPagesVisible(false);
+        mainform->SetPracticeCommandsEnabled(false);
+        mainform->ClearRecentClients();
+    }
+}
+
+// ---------------------------------------------------------------- current client
+
+QString TDataModule2::AccountCaption()
+{
+    const auto text = [this](const char* name) { return Patient_search.field(QLatin1String(name)).asString(); };
+    QString caption = QStringLiteral("Account: ") + text("ACCNUMBER") + QLatin1Char(' ') + text("TITLE") +
+                      QLatin1Char(' ') + text("FIRST") + QLatin1Char(' ') + text("SURNAME");
+    const int account = int(Patient_search.field(QStringLiteral("ACCNUMBER")).asInteger());
+    if (mainform) {
+        const int loaned = mainform->CountLoanedItems(account);
+        if (loaned > 0)
+            caption += QLatin1Char(' ') + QString::number(loaned) + QStringLiteral(" items on loan");
+    }
+    const db::Field& company = Patient_search.field(QStringLiteral("COMNUMBER"));
+    if (!company.isNull() && GetHealthCos.isOpen()) {
+        const QVariant name = GetHealthCos.lookup(QStringLiteral("COMNUMBER"), {company.value()}, QStringLiteral("NAME"));
+        if (!name.isNull())
+            caption += QLatin1Char(' ') + name.toString().left(10) + QStringLiteral("...");
+    }
+    return caption;
+}
+
+void TDataModule2::Patient_SearchAfterOpen(db::Query& q)
+{
+    if (q.isEmpty() || q.field(QStringLiteral("ACCNUMBER")).asInteger() == 0 || !mainform)
+        return;
+    Tmainform* main = mainform;
+    main->ComboBox2->setEnabled(true);
+    main->ClientDetailsPage->setEnabled(true);
+    main->ClientLettersPage->setEnabled(true);
+    main->LoanedItemsPage->setEnabled(true);
+    main->DeletePatientButton->setEnabled(true);
+    main->panel12->setEnabled(true);
+    try {
+        main->panel12->setText(AccountCaption());
+    } catch (const std::exception& e) {
+        showInfo(e);
+    }
+    const auto text = [&](const char* name) { return q.field(QLatin1String(name)).asString(); };
+    main->AddRecentClient(text("TITLE") + QLatin1Char(' ') + text("FIRST") + QLatin1Char(' ') + text("SURNAME"),
+                          int(q.field(QStringLiteral("ACCNUMBER")).asInteger()));
+    const qint64 quota = q.field(QStringLiteral("MAXTREATNUM")).asInteger();
+    main->QuotaNotice->setVisible(quota >= 1 && q.field(QStringLiteral("TREATCOUNT")).asInteger() >= quota);
+}
+
+void TDataModule2::Patient_SearchBeforeClose(db::Query&)
+{
+    if (mainform)
+        mainform->ComboBox2->setEnabled(false);
+}
+
+void TDataModule2::Patient_SearchAfterClose(db::Query&)
+{
+    if (!mainform)
+        return;
+    mainform->ClientLettersPage->setEnabled(false);
+    mainform->LoanedItemsPage->setEnabled(false);
+    mainform->panel12->setEnabled(false);
+    mainform->DeletePatientButton->setEnabled(false);
+}
+
+void TDataModule2::Patient_SearchNewRecord(db::Query& q)
+{
+    q.field(QStringLiteral("MAILSHOTS")).setValue(QStringLiteral("Yes"));
+    q.field(QStringLiteral("ACTIVED")).setValue(QStringLiteral("Active"));
+}
+
+void TDataModule2::Patient_SearchBeforePost(db::Query& q)
+{
+    const bool inserting = q.state() == db::DatasetState::Insert;
+    if (inserting) {
+        for (const char* flag : {"BILLINGADD", "BILLHEALTH"}) {
+            if (q.field(QLatin1String(flag)).isNull())
+                q.field(QLatin1String(flag)).setValue(QStringLiteral("0"));
+        }
+    }
+    if (q.field(QStringLiteral("MAXTREATNUM")).isNull())
+        q.field(QStringLiteral("MAXTREATNUM")).setValue(0);
+}
+
+void TDataModule2::Patient_SearchAfterScroll(db::Query& q)
+{
+    if (!mainform)
+        return;
+    const bool hasEmail = q.isOpen() && q.currentRow() >= 0 && !q.field(QStringLiteral("EMAIL")).isNull();
+    mainform->EmailButton1->setEnabled(hasEmail);
+    mainform->EmailButton2->setEnabled(hasEmail);
+}
+
+// ---------------------------------------------------------------- groups
+
+void TDataModule2::RefillGroupPage()
+{
+    if (!mainform || !GetGroups.isOpen() || GetGroups.currentRow() < 0)
+        return;
+    Tmainform* main = mainform;
+    const QVariant group = GetGroups.field(QStringLiteral("ACCNUMBER")).value();
+    main->SpeedButton4->setEnabled(false);
+    main->GroupDetailGrid->setEnabled(false);
+    try {
+        switch (main->GroupChoiceIndex()) {
+        case 1: {
+            GetGroupInvoices.close();
+            GetGroupInvoices.setParam(QStringLiteral("account"), group);
+            GetGroupInvoices.open();
+            const std::pair<const char*, const char*> labels[] = {{"INVNUMBER", "Invoice"},
+                                                                  {"DAT_", "Date"},
+                                                                  {"DATEPAID", "Date and Time Paid"},
+                                                                  {"INVOICETOTAL", "Invoice amount"},
+                                                                  {"PARTPAID", "Part Paid"}};
+            for (const auto& [name, label] : labels)
+                GetGroupInvoices.field(QLatin1String(name)).setDisplayLabel(QLatin1String(label));
+            GetGroupInvoices.field(QStringLiteral("INVOICETOTAL")).setCurrency(true);
+            GetGroupInvoices.field(QStringLiteral("PARTPAID")).setCurrency(true);
+            main->SpeedButton4->setEnabled(true);
+            break;
+        }
+        case 2:
+            getgrouppats.close();
+            getgrouppats.setSQL(QStringLiteral("select paynumber,  paydate, payamount from payment where accnumber = :group"));
+            getgrouppats.setParam(QStringLiteral("group"), group);
+            getgrouppats.open();
+            getgrouppats.field(QStringLiteral("PAYNUMBER")).setDisplayLabel(QStringLiteral("Payment Number"));
+            getgrouppats.field(QStringLiteral("PAYDATE")).setDisplayLabel(QStringLiteral("Date payment received"));
+            getgrouppats.field(QStringLiteral("PAYAMOUNT")).setDisplayLabel(QStringLiteral("Amount received"));
+            getgrouppats.field(QStringLiteral("PAYAMOUNT")).setCurrency(true);
+            break;
+        default: {
+            getgrouppats.close();
+            getgrouppats.setSQL(QStringLiteral(
+                "select accnumber , title , first,surname, add1,middle from patper where groupaccnu = :group"));
+            getgrouppats.setParam(QStringLiteral("group"), group);
+            getgrouppats.open();
+            const std::pair<const char*, const char*> labels[] = {{"ACCNUMBER", "Account"}, {"TITLE", "Title"},
+                                                                  {"FIRST", "First"},       {"MIDDLE", "Middle"},
+                                                                  {"SURNAME", "Surname"},   {"ADD1", "Address 1"}};
+            for (const auto& [name, label] : labels)
+                getgrouppats.field(QLatin1String(name)).setDisplayLabel(QLatin1String(label));
+            break;
+        }
+        }
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+    main->GroupDetailGrid->setEnabled(true);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/db/connection.h"
+#include "platform/db/eventalerter.h"
+#include "platform/db/query.h"
+#include "platform/db/storedproc.h"
+#include "platform/db/transaction.h"
+
+#include <QObject>
+
+// The main data module: the one connection to the practice, the shared
+// transaction, the current client (Patient_search), the client's invoices
+// and payments, the current group's data and the lookup lists.
+//
+// Protocol for every window that works on the shared transaction: commit or
+// roll back IBTransaction1 (usually through CloseAllQueries), then call
+// ReopenLookups, which restarts the transaction and reopens what the
+// program-wide flags say was open.
+class TDataModule2 : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TDataModule2(QObject* parent = nullptr);
+    ~TDataModule2() override;
+
+    static const QString ProgramVersion;  // "2.4.0.4"
+
+    db::Connection IBDatabase1;
+    db::Transaction IBTransaction1{IBDatabase1};
+    db::Transaction ConfigTrans{IBDatabase1};
+
+    // The current client: one PATPER row, or none.
+    db::Query Patient_search{IBDatabase1, &IBTransaction1};
+
+    // Lookup lists.
+    db::Query GetPhysios{IBDatabase1, &IBTransaction1};
+    db::Query getgps{IBDatabase1, &IBTransaction1};
+    db::Query GetCons{IBDatabase1, &IBTransaction1};
+    db::Query GetHealthCos{IBDatabase1, &IBTransaction1};
+    db::Query GetGroups{IBDatabase1, &IBTransaction1};
+    db::Query getreferrals{IBDatabase1, &IBTransaction1};
+    db::Query gethealthpats{IBDatabase1, &IBTransaction1};
+    db::Query GetTreatments{IBDatabase1, &IBTransaction1};
+    db::Query getitems{IBDatabase1, &IBTransaction1};
+
+    // The current client's account and the current group.
+    db::Query getinvoices{IBDatabase1, &IBTransaction1};
+    db::Query getpayments{IBDatabase1, &IBTransaction1};
+    db::Query GetGroupInvoices{IBDatabase1, &IBTransaction1};
+    db::Query getgrouppats{IBDatabase1, &IBTransaction1};
+
+    // Stored procedures on the shared transaction.
+    db::StoredProc Insert_Treatment{IBDatabase1, &IBTransaction1};
+    db::StoredProc GenInvoice{IBDatabase1, &IBTransaction1};
+    db::StoredProc getinvoicenumber{IBDatabase1, &IBTransaction1};
+    db::StoredProc genpartialinvoice{IBDatabase1, &IBTransaction1};
+    db::StoredProc gensingleinvoice{IBDatabase1, &IBTransaction1};
+    db::StoredProc InvoiceGroup{IBDatabase1, &IBTransaction1};
+    db::StoredProc invoiceprivatehealth{IBDatabase1, &IBTransaction1};
+
+    db::EventAlerter IBEvents1{IBDatabase1};
+
+    // The version check.
+    db::Query ConfigVer{IBDatabase1, &ConfigTrans};
+    db::Query AddConfig{IBDatabase1, &ConfigTrans};
+
+    int FSavedGroupAccount = 0;
+    int FSavedInvoiceNumber = 0;
+    int FSavedPaymentNumber = 0;
+
+    void CloseAllQueries();
+    void ReopenLookups();
+    void CheckDatabaseVersion();
+    void AddConfigRow();
+    void TransferOldDiary();
+
+    // Connection events.
+    void IBDatabase10AfterConnect();
+    void IBDatabase10BeforeDisconnect();
+    void IBDatabase10AfterDisconnect();
+
+    // The current client.
+    void Patient_SearchAfterOpen(db::Query& dataset);
+    void Patient_SearchBeforeClose(db::Query& dataset);
+    void Patient_SearchAfterClose(db::Query& dataset);
+    void Patient_SearchNewRecord(db::Query& dataset);
+    void Patient_SearchBeforePost(db::Query& dataset);
+    void Patient_SearchAfterScroll(db::Query& dataset);
+    // "Account: ..." of the toolbar's caption button for the current client.
+    QString AccountCaption();
+
+    // Refills the Groups page for the current group.
+    void RefillGroupPage();
+
+    // All the queries of this module, for closing.
+    QList<db::Query*> queries();
+
+private:
+    void setupQueries();
+    void setupInvoiceFields();
+    void setupPaymentFields();
+    void setupGroupFields();
+    void openReporting(db::Query& query);
+    bool openEach(const QList<db::Query*>& lookups, bool stopAtFirstFailure);
+};
+
+extern TDataModule2* DataModule2;

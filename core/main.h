@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QColor>
+#include <QMainWindow>
+
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QToolBox;
+class QToolButton;
+class QWidget;
+class TDisplaywait;
+
+// The main window: the shell every other window is reached from. It keeps
+// the login values, the grid colours and the modeless windows that other
+// windows read, and the controls the data modules enable on connection and
+// on a current client.
+class Tmainform : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit Tmainform(QWidget* parent = nullptr);
+    ~Tmainform() override;
+
+    // Login values.
+    QString UserName;
+    QString Password;
+    QString ConnectionString;
+    QString ActiveServerName;
+    QString LettersFolder;
+    QString GetActiveServer() const { return ActiveServerName; }
+    bool NewPracticeCreated = false;
+    QString PracticeName;
+
+    // Grid colours.
+    QColor HealthCoRowColour;
+    QColor GroupRowColour{166, 202, 240};
+    QColor ContractRowColour{192, 220, 192};
+    QColor PrivateRowColour{Qt::white};
+    QColor GridTextColour{Qt::black};
+
+    // Single modeless windows (nil when none).
+    TDisplaywait* WaitNotice = nullptr;
+    QWidget* DiaryWindow = nullptr;
+    QWidget* LettersWindow = nullptr;
+    QWidget* DayListWindow = nullptr;
+    QString DayListDatabaseName;  // the practice the day list was opened on
+    int LastPageIndex = 0;
+
+    // Menus and commands the connection enables.
+    QMenu* File1 = nullptr;
+    QMenu* Tables1 = nullptr;
+    QMenu* Utilities1 = nullptr;
+    QMenu* Accounts1 = nullptr;
+    QMenu* Contracts1 = nullptr;
+    QMenu* Statistics1 = nullptr;
+    QMenu* GridFilters1 = nullptr;
+    QMenu* WaitingList1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* CaseHistoryStats1 = nullptr;
+    QAction* CreateNewPractice1 = nullptr;
+    QAction* ClearPracticeData1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* About1 = nullptr;
+    QAction* DoDiaryTransfer1 = nullptr;
+    QAction* Update1 = nullptr;
+
+    // Toolbar.
+    QAction* BackupToolButton = nullptr;
+    QAction* DoRestore = nullptr;
+    QAction* SwapPracticeButton = nullptr;
+    QAction* ToolButton9 = nullptr;   // Diary
+    QAction* ToolButton36 = nullptr;  // Active/Dormant
+    QAction* ToolButton38 = nullptr;  // Email
+    QComboBox* ComboBox2 = nullptr;   // letters of the current client
+    QToolButton* panel12 = nullptr;   // account caption button
+
+    // Side bar and its pages.
+    QToolBox* abcButtonBar1 = nullptr;
+    QWidget* UserPage = nullptr;
+    QWidget* ClientDetailsPage = nullptr;
+    QWidget* ClientLettersPage = nullptr;
+    QWidget* FinancialPage = nullptr;
+    QWidget* LoanedItemsPage = nullptr;
+
+    // Status bar panels 0 and 1.
+    QLabel* StatusPanel0 = nullptr;
+    QLabel* StatusPanel1 = nullptr;
+
+    // Client pages.
+    QTabWidget* PageControl1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;        // recent clients (text, account number)
+    QLabel* QuotaNotice = nullptr;         // the red treatment-quota notice
+    QPushButton* DeletePatientButton = nullptr;
+    QPushButton* EmailButton1 = nullptr;
+    QPushButton* EmailButton2 = nullptr;
+    QWidget* InvoiceOptions = nullptr;     // side bar of invoice options, account page
+    QTableView* InvoiceGrid = nullptr;     // account page invoices
+    QPushButton* SpeedButton9 = nullptr;   // "Use Overpayment"
+    QWidget* GroupChoice = nullptr;        // "Patients" / "Invoices" / "Payments"
+    QTableView* GroupDetailGrid = nullptr;
+    QPushButton* SpeedButton4 = nullptr;   // "Preview Invoice" (group)
+
+    // Which of "Patients", "Invoices", "Payments" the Groups page shows.
+    int GroupChoiceIndex() const;
+
+    // The please-wait notice.
+    void ShowWaitNotice(const QString& text, bool autoClose);
+    void HideWaitNotice();
+    void WaitNoticeClosed();
+    void About1Click();
+
+    // Enables the practice commands on connection and disables them after.
+    void SetPracticeCommandsEnabled(bool enabled);
+    void SetClientPagesVisible(bool visible);
+    // The recent-clients list: adds the entry unless one with that text
+    // exists, and selects it.
+    void AddRecentClient(const QString& text, int account);
+    void ClearRecentClients();
+
+    // Routines of the client pages.
+    void CheckTodaysToDos();
+    int CountLoanedItems(int account);
+    // Fills the Grid Filters menu from the saved filters.
+    void FillGridFilterMenu();
+    // The metadata update ("Update..."): refuses off the server computer,
+    // asks, then runs the update.
+    void Update1Click();
+    // Runs the structural update of the practice (set by the update window).
+    std::function<void()> RunMetadataUpdate;
+
+private:
+    void setupUi();
+    void buildMenus();
+    void buildToolBar();
+    void buildSideBar();
+    void buildPages();
+};
+
+extern Tmainform* mainform;

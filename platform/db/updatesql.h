@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/db/connection.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace db {
+
+class Query;
+
+// The modify, insert, delete and refresh statements of a dataset that edits
+// one row of one table by its key: ":X" is the row's value of column X, and
+// the key is found by its value before the edit (":OLD_KEY").
+struct UpdateSql {
+    QString modify;
+    QString insert;
+    QString remove;
+    QString refresh;
+};
+
+UpdateSql updateSqlFor(const QString& table, const QString& key, const QStringList& modifyColumns,
+                       const QStringList& insertColumns);
+
+// Gives the dataset the four statements.
+void applyUpdateSql(Query& query, const UpdateSql& sql);
+
+// The columns of `table` that can be written (computed columns left out),
+// in their order in the table.
+QStringList writableColumns(Connection& connection, const QString& table);
+
+}  // namespace db
