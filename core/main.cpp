@@ -225,7 +225,8 @@ void Tmainform::AddRecentClient(const QString& text, int account)
 {
     if (text.trimmed().isEmpty())
         return;
-    int index = ComboBox1->findText(text);
+    // One entry per account: two clients of the same name are two entries.
+    int index = ComboBox1->findData(account);
     if (index < 0) {
         ComboBox1->addItem(text, account);
         index = ComboBox1->count() - 1;

@@ -119,8 +119,8 @@ public:
     // Enables the practice commands on connection and disables them after.
     void SetPracticeCommandsEnabled(bool enabled);
     void SetClientPagesVisible(bool visible);
-    // The recent-clients list: adds the entry unless one with that text
-    // exists, and selects it.
+    // The recent-clients list: adds the client's entry unless the account is
+    // listed already, and selects it.
     void AddRecentClient(const QString& text, int account);
     void ClearRecentClients();
 

@@ -1,0 +1,453 @@
+// The two shared data modules on a fresh practice, driven as the windows drive them.
+
+#include "core/common.h"
+#include "core/datamod.h"
+#include "core/datamod2.h"
+#include "core/main.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_practice.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using kxtest::ScriptedDialogs;
+using ui::BoxKind;
+
+namespace {
+
+const char* UpdateMessage = "This practice needs updating.\rKestrix will now update this practice";
+const char* WorkstationRefusal = "Please perform all updates on the server computer";
+
+// The start-up objects of the program on a temporary practice.
+class Program {
+public:
+    testing::TempPractice practice;
+
+    Program()
+    {
+        DataModule2 = new TDataModule2;
+        mainform = new Tmainform;
+        Datamodule3 = new TDatamodule3(*DataModule2);
+        PatientSelected = TreatmentsOpen = InvoicesOpen = PaymentsOpen = GroupInvoicesOpen = false;
+    }
+    ~Program()
+    {
+        DataModule2->IBDatabase1.close();
+        delete mainform;
+        delete Datamodule3;
+        delete DataModule2;
+    }
+
+    void exec(const QString& sql) { practice.exec(sql); }
+    void setVersion(const QString& version)
+    {
+        exec(QStringLiteral("insert into config (yearstart, ver) values (current_date, '%1')").arg(version));
+    }
+    void connect()
+    {
+        db::Connection& c = DataModule2->IBDatabase1;
+        c.setDatabaseName(practice.path());
+        c.setUserName(QStringLiteral("SYSDBA"));
+        c.open();
+    }
+    qint64 count(const QString& sql)
+    {
+        db::Transaction t(practice.connection());
+        db::Query q(practice.connection(), &t);
+        q.setSQL(sql);
+        q.open();
+        return q.fieldAt(0).asInteger();
+    }
+    void makeCurrent(int account)
+    {
+        db::Query& q = DataModule2->Patient_search;
+        q.close();
+        q.setParam(QStringLiteral("account"), account);
+        q.open();
+        PatientSelected = true;
+    }
+    void openForClient(db::Query& q, int account)
+    {
+        q.close();
+        q.setParam(QStringLiteral("account"), account);
+        q.open();
+    }
+};
+
+}  // namespace
+
+class TestDataModules : public QObject {
+    Q_OBJECT
+
+private slots:
+    void versionCheck_data()
+    {
+        QTest::addColumn<QString>("config");  // "<none>" for an empty CONFIG table
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("updateOffered");
+        QTest::newRow("equal") << "2.4.0.4" << "srv" << false;
+        QTest::newRow("padded") << "  2.4.0.4 " << "srv" << false;
+        QTest::newRow("older at a workstation") << "2.4.0.3" << "srv" << true;
+        QTest::newRow("older on the server") << "2.4.0.3" << "Local" << true;
+        QTest::newRow("no version") << "" << "srv" << true;
+        QTest::newRow("empty CONFIG") << "<none>" << "srv" << true;
+    }
+    void versionCheck()
+    {
+        QFETCH(QString, config);
+        QFETCH(QString, server);
+        QFETCH(bool, updateOffered);
+        Program program;
+        if (config != QLatin1String("<none>"))
+            program.setVersion(config);
+        mainform->ActiveServerName = server;
+        bool updateRan = false;
+        mainform->RunMetadataUpdate = [&] { updateRan = true; };
+        ScriptedDialogs dialogs;
+        if (updateOffered) {
+            dialogs.expect(BoxKind::Info, UpdateMessage);
+            if (server == QLatin1String("Local"))
+                dialogs.expectQuestion(kxtest::TextMatch::startsWith(QStringLiteral("You have selected to update")),
+                                       ui::Answer::No);
+            else
+                dialogs.expect(BoxKind::Warning, WorkstationRefusal);
+        }
+        program.connect();
+        dialogs.verifyDone();
+        QVERIFY(!updateRan);
+        QCOMPARE(program.count(QStringLiteral("select count(*) from config")), 1);
+        QCOMPARE(program.count(QStringLiteral("select count(*) from config where yearstart = current_date")), 1);
+        // The check itself never writes the version.
+        if (config == QLatin1String("2.4.0.3"))
+            QCOMPARE(program.count(QStringLiteral("select count(*) from config where ver = '2.4.0.3'")), 1);
+    }
+
+    void connectionPreparesTheMainWindow()
+    {
+        Program program;
+        program.setVersion(QStringLiteral("2.4.0.4"));
+        program.exec(QStringLiteral("update config set pracname = 'Riverside Physio'"));
+        mainform->ActiveServerName = QStringLiteral("LOCAL");
+        program.connect();
+        QVERIFY(mainform->windowTitle().startsWith(QLatin1String("Current Practice: practice")));
+        QCOMPARE(mainform->PracticeName, QStringLiteral("Riverside Physio"));
+        QCOMPARE(mainform->StatusPanel1->text(), QStringLiteral("MESSAGE: This computer is responsible for backing up!"));
+        QCOMPARE(mainform->StatusPanel0->text(), QStringLiteral("practice.gdb"));
+        QVERIFY(mainform->ToolButton9->isEnabled());
+        QVERIFY(DataModule2->GetPhysios.isOpen() && DataModule2->getreferrals.isOpen());
+        QVERIFY(Datamodule3->contracts.isOpen());
+        DataModule2->IBDatabase1.close();
+        QVERIFY(!mainform->ToolButton9->isEnabled());
+        QVERIFY(!DataModule2->GetHealthCos.isOpen());
+    }
+
+    void reopenLookupsFollowsTheFlags_data()
+    {
+        QTest::addColumn<bool>("patient");
+        QTest::addColumn<bool>("treatments");
+        QTest::addColumn<bool>("invoices");
+        QTest::addColumn<bool>("payments");
+        QTest::newRow("no client, flags ignored") << false << true << true << true;
+        QTest::newRow("client only") << true << false << false << false;
+        QTest::newRow("client with events") << true << true << false << false;
+        QTest::newRow("client with account") << true << false << true << true;
+    }
+    void reopenLookupsFollowsTheFlags()
+    {
+        QFETCH(bool, patient);
+        QFETCH(bool, treatments);
+        QFETCH(bool, invoices);
+        QFETCH(bool, payments);
+        Program program;
+        program.setVersion(QStringLiteral("2.4.0.4"));
+        program.exec(QStringLiteral("insert into patper (accnumber, surname) values (7, 'Hale')"));
+        program.connect();
+        program.makeCurrent(7);
+        DataModule2->CloseAllQueries();
+        QVERIFY(!DataModule2->IBTransaction1.active());
+        PatientSelected = patient;
+        TreatmentsOpen = treatments;
+        InvoicesOpen = invoices;
+        PaymentsOpen = payments;
+        DataModule2->ReopenLookups();
+        QVERIFY(DataModule2->IBTransaction1.active());
+        for (db::Query* q : {&DataModule2->GetHealthCos, &DataModule2->GetPhysios, &DataModule2->getgps,
+                             &DataModule2->GetCons, &DataModule2->GetGroups, &DataModule2->getreferrals})
+            QVERIFY(q->isOpen());
+        QCOMPARE(DataModule2->Patient_search.isOpen(), patient);
+        QCOMPARE(Datamodule3->treatmentquery.isOpen(), patient && treatments);
+        QCOMPARE(DataModule2->getinvoices.isOpen(), patient && invoices);
+        QCOMPARE(DataModule2->getpayments.isOpen(), patient && payments);
+        if (patient && invoices)
+            QCOMPARE(DataModule2->getinvoices.param(QStringLiteral("account")).toInt(), 7);
+    }
+
+    void invoiceCalculatedFields_data()
+    {
+        QTest::addColumn<double>("charge");
+        QTest::addColumn<double>("partPaid");
+        QTest::addColumn<bool>("paid");
+        QTest::addColumn<QString>("writtenOff");
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<QVariant>("writtenOffAmount");
+        QTest::newRow("unpaid") << 50.0 << 0.0 << false << "0" << -50.0 << QVariant();
+        QTest::newRow("part paid") << 50.0 << 20.5 << false << "0" << -29.5 << QVariant();
+        QTest::newRow("paid") << 50.0 << 50.0 << true << "0" << 0.0 << QVariant();
+        QTest::newRow("written off") << 50.0 << 10.0 << false << "1" << -40.0 << QVariant(40.0);
+        QTest::newRow("residue rounds to zero") << 0.1 + 0.2 << 0.3 << false << "0" << 0.0 << QVariant();
+    }
+    void invoiceCalculatedFields()
+    {
+        QFETCH(double, charge);
+        QFETCH(double, partPaid);
+        QFETCH(bool, paid);
+        QFETCH(QString, writtenOff);
+        QFETCH(double, balance);
+        QFETCH(QVariant, writtenOffAmount);
+        Program program;
+        program.setVersion(QStringLiteral("2.4.0.4"));
+        program.exec(QStringLiteral("insert into patper (accnumber, surname) values (7, 'Hale')"));
+        program.exec(QStringLiteral("insert into invoice (invnumber, accnumber, isgroupinv, ishealthinv, partpaid, "
+                                    "datepaid, writtenoff) values (100, 7, '1', '0', %1, %2, '%3')")
+                         .arg(partPaid)
+                         .arg(paid ? QStringLiteral("current_date") : QStringLiteral("null"), writtenOff));
+        program.exec(QStringLiteral("insert into pattreat (accnumber, charge, invnumber) values (7, %1, 100)").arg(charge, 0, 'g', 17));
+        program.connect();
+        db::Query& invoices = DataModule2->getinvoices;
+        program.openForClient(invoices, 7);
+        QCOMPARE(invoices.field(QStringLiteral("calc1")).asString(), QStringLiteral("Yes"));
+        QCOMPARE(invoices.field(QStringLiteral("calc2")).asString(), QString());
+        QCOMPARE(invoices.field(QStringLiteral("balance")).asFloat(), balance);
+        QVERIFY(!invoices.field(QStringLiteral("balance")).displayText().contains(QLatin1Char('-')) || balance < 0);
+        QCOMPARE(invoices.field(QStringLiteral("WRITTENOFFAMOUNT")).value(), writtenOffAmount);
+        QCOMPARE(invoices.field(QStringLiteral("WRITTENOFF")).displayText(),
+                 writtenOff == QLatin1String("1") ? QStringLiteral("Yes") : QStringLiteral("No"));
+    }
+
+    void newInvoiceBelongsToTheAccount()
+    {
+        Program program;
+        program.setVersion(QStringLiteral("2.4.0.4"));
+        program.exec(QStringLiteral("insert into patper (accnumber, surname) values (7, 'Hale')"));
+        program.connect();
+        db::Query& invoices = DataModule2->getinvoices;
+        program.openForClient(invoices, 7);
+        invoices.append();
+        invoices.field(QStringLiteral("DAT_")).setValue(QDate(2026, 1, 5));
+        QVERIFY(invoices.post());
+        DataModule2->IBTransaction1.commit();
+        QCOMPARE(program.count(QStringLiteral("select count(*) from invoice where accnumber = 7")), 1);
+    }
+
+    void deleteGuards()
+    {
+        Program program;
+        program.setVersion(QStringLiteral("2.4.0.4"));
+        program.exec(QStringLiteral("insert into patper (accnumber, surname) values (7, 'Hale')"));
+        program.exec(QStringLiteral("insert into invoice (invnumber, accnumber, partpaid) values (100, 7, 10)"));
+        program.exec(QStringLiteral("insert into payment (paynumber, accnumber, invnumber, payamount) values (1, 7, 100, 10)"));
+        program.connect();
+        ScriptedDialogs dialogs;
+        program.openForClient(DataModule2->getinvoices, 7);
+        dialogs.expect(BoxKind::Warning,
+                       "Payments have been found for this invoice.\rPlease unpay this invoice before deleting it");
+        QVERIFY(!DataModule2->getinvoices.remove());
+        program.openForClient(DataModule2->getpayments, 7);
+        dialogs.expect(BoxKind::Info,
+                       "This payment is assigned to an invoice.\rPlease remove it by unpaying the invoice concerned");
+        QVERIFY(!DataModule2->getpayments.remove());
+        dialogs.verifyDone();
+        DataModule2->IBTransaction1.commit();
+        QCOMPARE(program.count(QStringLiteral("select count(*) from payment")), 1);
+        QCOMPARE(program.count(QStringLiteral("select count(*) from invoice")), 1);
+    }
+
+    void accountCaption_data()
+    {
+        QTest::addColumn<int>("loans");
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("plain") << 0 << QString() << "Account: 7 Mrs Ann Hale";
+        QTest::newRow("loans") << 2 << QString() << "Account: 7 Mrs Ann Hale 2 items on loan";
+        QTest::newRow("health company") << 1 << "Northern Counties Mutual" << "Account: 7 Mrs Ann Hale 1 items on loan Northern C...";
+    }
+    void accountCaption()
+    {
+        QFETCH(int, loans);
+        QFETCH(QString, company);
+        QFETCH(QString, caption);
+        Program program;
+        program.setVersion(QStringLiteral("2.4.0.4"));
+        program.exec(QStringLiteral("insert into healthco (comnumber, name) values (3, '%1')").arg(company));
+        program.exec(QStringLiteral("insert into patper (accnumber, title, first, surname, comnumber) "
+                                    "values (7, 'Mrs', 'Ann', 'Hale', %1)")
+                         .arg(company.isEmpty() ? QStringLiteral("null") : QStringLiteral("3")));
+        for (int i = 0; i < loans; ++i)
+            program.exec(QStringLiteral("insert into loan (accnumber, dateout) values (7, current_date)"));
+        program.exec(QStringLiteral("insert into loan (accnumber, dateout, datein) values (7, current_date, current_date)"));
+        program.connect();
+        program.makeCurrent(7);
+        QCOMPARE(mainform->panel12->text(), caption);
+        QVERIFY(mainform->panel12->isEnabled());
+    }
+
+    void quotaNoticeAndRecentClients()
+    {
+        Program program;
+        program.setVersion(QStringLiteral("2.4.0.4"));
+        program.exec(QStringLiteral("insert into patper (accnumber, title, first, surname, maxtreatnum) values (7, 'Mr', 'Al', 'Ray', 2)"));
+        program.exec(QStringLiteral("insert into patper (accnumber, title, first, surname, maxtreatnum) values (8, 'Mr', 'Al', 'Ray', null)"));
+        program.exec(QStringLiteral("insert into pattreat (accnumber, charge) values (7, 10)"));
+        program.connect();
+        program.makeCurrent(7);
+        QVERIFY(mainform->QuotaNotice->isHidden());
+        program.exec(QStringLiteral("insert into pattreat (accnumber, charge) values (7, 10)"));
+        program.makeCurrent(7);
+        QVERIFY(!mainform->QuotaNotice->isHidden());
+        program.makeCurrent(8);
+        QVERIFY(mainform->QuotaNotice->isHidden());
+        program.makeCurrent(7);
+        // Same name, two accounts: two entries, each opening its own client.
+        QCOMPARE(mainform->ComboBox1->count(), 2);
+        QCOMPARE(mainform->ComboBox1->currentData().toInt(), 7);
+    }
+
+    void treatmentEntryRules_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("assigned");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("group without group") << "ISGROUPTREAT" << "Yes" << false << "This patient is not assigned to a group." << "0";
+        QTest::newRow("group with group") << "ISGROUPTREAT" << "Yes" << true << "" << "1";
+        QTest::newRow("health without company") << "ISHEALTHTREAT" << "Yes" << false << "This patient is not assigned to a Health Company." << "0";
+        QTest::newRow("health with company") << "ISHEALTHTREAT" << "Yes" << true << "" << "1";
+        QTest::newRow("contract without contract") << "ISCONTRACTTREAT" << "Yes" << false << "This patient is not assigned to a contract" << "0";
+        QTest::newRow("contract with contract") << "ISCONTRACTTREAT" << "Yes" << true << "" << "1";
+        QTest::newRow("other text") << "ISGROUPTREAT" << "No" << true << "" << "0";
+    }
+    void treatmentEntryRules()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(bool, assigned);
+        QFETCH(QString, warning);
+        QFETCH(QString, stored);
+        Program program;
+        program.setVersion(QStringLiteral("2.4.0.4"));
+        program.exec(assigned ? QStringLiteral("insert into patper (accnumber, surname, groupaccnu, comnumber, contractnum) values (7, 'Hale', 50, 3, 60)")
+                              : QStringLiteral("insert into patper (accnumber, surname, contractnum) values (7, 'Hale', 0)"));
+        program.exec(QStringLiteral("insert into pattreat (treatnum, accnumber, charge, isgrouptreat) values (1, 7, 10, 'Y')"));
+        program.connect();
+        program.makeCurrent(7);
+        db::Query& lines = Datamodule3->treatmentquery;
+        program.openForClient(lines, 7);
+        QCOMPARE(lines.field(QStringLiteral("ISGROUPTREAT")).displayText(), QStringLiteral("Yes"));  // legacy "Y"
+        ScriptedDialogs dialogs;
+        if (!warning.isEmpty())
+            dialogs.expect(BoxKind::Warning, warning);
+        lines.edit();
+        lines.field(field).setText(typed);
+        QCOMPARE(lines.field(field).asString(), stored);
+    }
+
+    void treatmentLinesRepositionAndRefuseTwoPayers()
+    {
+        Program program;
+        program.setVersion(QStringLiteral("2.4.0.4"));
+        program.exec(QStringLiteral("insert into patper (accnumber, surname, groupaccnu, comnumber) values (7, 'Hale', 50, 3)"));
+        program.exec(QStringLiteral("insert into pattreat (treatnum, accnumber, dat_, charge) values (1, 7, '2026-01-01', 10)"));
+        program.exec(QStringLiteral("insert into pattreat (treatnum, accnumber, dat_, charge) values (2, 7, '2026-02-01', 10)"));
+        program.exec(QStringLiteral("insert into pattreat (treatnum, accnumber, dat_, charge) values (3, 7, '2026-02-01', 10)"));
+        program.connect();
+        program.makeCurrent(7);
+        db::Query& lines = Datamodule3->treatmentquery;
+        program.openForClient(lines, 7);
+        QCOMPARE(lines.field(QStringLiteral("TREATNUM")).asInteger(), 3);  // a plain open ends on the last line
+        lines.first();
+        lines.edit();
+        lines.field(QStringLiteral("NOTE")).setValue(QStringLiteral("seen"));
+        QVERIFY(lines.post());
+        DataModule2->IBTransaction1.commit();
+        TreatmentsOpen = true;
+        DataModule2->ReopenLookups();
+        QCOMPARE(lines.field(QStringLiteral("TREATNUM")).asInteger(), 1);  // the edited line is current again
+
+        ScriptedDialogs dialogs;
+        const QString refusal = QStringLiteral(
+            "This treatment cannot be both a Group Treatment and a Health Company Treatment\r"
+            "Please cancel your changes by pressing the black \"X\"");
+        for (bool inserting : {false, true}) {
+            dialogs.expect(BoxKind::Warning, refusal);
+            inserting ? lines.append() : lines.edit();
+            lines.field(QStringLiteral("ISGROUPTREAT")).setValue(QStringLiteral("1"));
+            lines.field(QStringLiteral("ISHEALTHTREAT")).setValue(QStringLiteral("1"));
+            QVERIFY(!lines.post());
+            lines.cancel();
+        }
+    }
+
+    void diaryTransferRunTwice()
+    {
+        Program program;
+        program.setVersion(QStringLiteral("2.4.0.4"));
+        program.exec(QStringLiteral("insert into physio (phynumber, first, surname) values (4, 'Jo', null)"));
+        program.exec(QStringLiteral("insert into diary (patname, appdate, timestart, timefinish, account, phynumber) "
+                                    "values ('Hale', '2004-03-01', '09:00', '09:30', 7, 4)"));
+        program.exec(QStringLiteral("insert into diary (patname, appdate, timestart, timefinish, account, phynumber) "
+                                    "values ('Late', '2004-03-01', '23:45', '23:45', 8, 4)"));
+        program.exec(QStringLiteral("insert into diary (patname, appdate, timestart, timefinish, account, phynumber) "
+                                    "values ('Zero', '2004-03-02', '10:00', '10:00', 9, 4)"));
+        program.connect();
+        ScriptedDialogs dialogs;
+        dialogs.expect(BoxKind::Info, "Diary and Resource update completed successfully");
+        DataModule2->TransferOldDiary();
+        QCOMPARE(program.count(QStringLiteral("select count(*) from diarytwo")), 3);
+        QCOMPARE(program.count(QStringLiteral("select count(*) from diarytwo where account = 7 and starttime = '09:00:00' and endtime = '09:30:00'")), 1);
+        QCOMPARE(program.count(QStringLiteral("select count(*) from diarytwo where account = 9 and endtime = '10:30:00'")), 1);
+        QCOMPARE(program.count(QStringLiteral("select count(*) from diarytwo where account = 8 and endtime = '23:59:59'")), 1);
+        QCOMPARE(program.count(QStringLiteral("select count(*) from resources where caption = 'Jo'")), 1);
+
+        // A second run finds the resources there, fails, and changes nothing.
+        dialogs.expect(BoxKind::Warning, kxtest::TextMatch::startsWith(QStringLiteral("Diary transfer failed...\r")));
+        DataModule2->TransferOldDiary();
+        dialogs.verifyDone();
+        QCOMPARE(program.count(QStringLiteral("select count(*) from diarytwo")), 3);
+    }
+
+    void contractsStayCurrentAfterPost()
+    {
+        Program program;
+        program.setVersion(QStringLiteral("2.4.0.4"));
+        program.connect();
+        db::Query& contracts = Datamodule3->contracts;
+        QVERIFY(contracts.isOpen());
+        contracts.append();
+        QCOMPARE(contracts.field(QStringLiteral("INCLUDEINBILLING")).asString(), QStringLiteral("1"));
+        contracts.field(QStringLiteral("NAME")).setValue(QStringLiteral("Acme Ltd"));
+        contracts.field(QStringLiteral("MONTHLYAMOUNT")).setValue(120.0);
+        QVERIFY(contracts.post());
+        QVERIFY(contracts.isOpen());
+        QCOMPARE(contracts.field(QStringLiteral("NAME")).asString(), QStringLiteral("Acme Ltd"));
+        QVERIFY(contracts.field(QStringLiteral("CONTRACTNUM")).asInteger() > 0);
+        QCOMPARE(program.count(QStringLiteral("select count(*) from contracts")), 1);
+    }
+
+    void practiceNameWithoutSettingsRow()
+    {
+        Program program;
+        mainform->ActiveServerName = QStringLiteral("srv");
+        ScriptedDialogs dialogs;
+        dialogs.expect(BoxKind::Info, UpdateMessage);
+        dialogs.expect(BoxKind::Warning, WorkstationRefusal);
+        program.connect();
+        QCOMPARE(mainform->PracticeName, QString());
+    }
+};
+
+QTEST_MAIN(TestDataModules)
+#include "tst_datamod.moc"
