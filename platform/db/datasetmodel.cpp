@@ -1,0 +1,282 @@
+#include "platform/db/datasetmodel.h"
+
+#include "platform/db/useraction.h"
+#include "platform/ui/dialogs.h"
+
+#include <QAbstractItemView>
+#include <QDebug>
+#include <QItemSelectionModel>
+#include <QScopedValueRollback>
+
+namespace db {
+
+DatasetModel::DatasetModel(Query* dataset, QObject* parent) : QAbstractTableModel(parent)
+{
+    setDataset(dataset);
+}
+
+void DatasetModel::setDataset(Query* dataset)
+{
+    if (dataset_)
+        disconnect(dataset_, nullptr, this, nullptr);
+    dataset_ = dataset;
+    if (dataset_) {
+        connect(dataset_, &Query::opened, this, &DatasetModel::reset);
+        connect(dataset_, &Query::closed, this, &DatasetModel::reset);
+        connect(dataset_, &Query::rowsFetched, this, &DatasetModel::scheduleCatchUp);
+        connect(dataset_, &Query::rowInserted, this, &DatasetModel::onRowInserted);
+        connect(dataset_, &Query::rowRemoved, this, &DatasetModel::onRowRemoved);
+        connect(dataset_, &Query::rowChanged, this, &DatasetModel::onRowChanged);
+        connect(dataset_, &Query::currentRowChanged, this, &DatasetModel::onCurrentRowChanged);
+    }
+    reset();
+}
+
+void DatasetModel::setFormatter(const QString& fieldName, Formatter formatter)
+{
+    formatters_[fieldName.toUpper()] = std::move(formatter);
+    if (rows_ > 0 && !columns_.empty())
+        emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
+void DatasetModel::refreshColumns()
+{
+    reset();
+    if (dataset_ && dataset_->isOpen())
+        emit currentRowChanged(dataset_->currentRow());
+}
+
+Field* DatasetModel::fieldAt(int column) const
+{
+    if (!dataset_ || column < 0 || size_t(column) >= columns_.size() ||
+        columns_[size_t(column)] >= dataset_->fieldCount())
+        return nullptr;
+    return &dataset_->fieldAt(columns_[size_t(column)]);
+}
+
+int DatasetModel::columnOf(const QString& fieldName) const
+{
+    const Field* field = dataset_ ? dataset_->findField(fieldName) : nullptr;
+    for (size_t column = 0; field && column < columns_.size(); ++column) {
+        if (columns_[column] == field->index())
+            return int(column);
+    }
+    return -1;
+}
+
+int DatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int DatasetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QVariant DatasetModel::data(const QModelIndex& index, int role) const
+{
+    if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid() || index.row() >= rows_)
+        return {};
+    const Field* field = fieldAt(index.column());
+    if (!field)
+        return {};
+    const int row = datasetRow(index.row());
+    if (row < 0)
+        return {};
+    try {
+        if (role == Qt::EditRole)
+            return dataset_->valueAt(row, field->index());
+        const auto formatter = formatters_.find(field->name().toUpper());
+        if (formatter != formatters_.end() && formatter->second)
+            return formatter->second(dataset_->valueAt(row, field->index()));
+        return dataset_->displayTextAt(row, field->index());
+    } catch (const Error& e) {  // a blob that cannot be read: show the cell empty
+        qWarning() << "reading" << field->name() << "failed:" << e.message();
+        return {};
+    }
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        const Field* field = fieldAt(section);
+        return field ? QVariant(field->displayLabel()) : QVariant();
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool DatasetModel::canFetchMore(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !dataset_ || !dataset_->isOpen() || changingRow_ >= 0)
+        return false;
+    return rows_ < dataset_->fetchedCount() || dataset_->canFetchMore();
+}
+
+void DatasetModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid() || !dataset_ || !dataset_->isOpen())
+        return;
+    try {
+        dataset_->fetchMore(fetchBatch);
+    } catch (const Error& e) {
+        // Views fetch while laying out: tell the user once the view is done.
+        QMetaObject::invokeMethod(
+            this, [message = e.message()] { ui::dialogs().error(message); }, Qt::QueuedConnection);
+    }
+    growTo(dataset_->fetchedCount());
+}
+
+void DatasetModel::reset()
+{
+    beginResetModel();
+    readColumns();
+    rows_ = dataset_ && dataset_->isOpen() ? dataset_->fetchedCount() : 0;
+    endResetModel();
+}
+
+void DatasetModel::readColumns()
+{
+    columns_.clear();
+    if (!dataset_ || !dataset_->isOpen())
+        return;
+    for (int i = 0; i < dataset_->fieldCount(); ++i) {
+        if (dataset_->fieldAt(i).visible())
+            columns_.push_back(i);
+    }
+}
+
+// The dataset reports each fetched row on its own; the model announces them
+// in one step, either before it passes on the dataset's next change (given
+// the dataset's row count before that change) or once control returns to the
+// event loop.
+void DatasetModel::growTo(int count)
+{
+    if (count <= rows_ || changingRow_ >= 0)
+        return;
+    beginInsertRows({}, rows_, count - 1);
+    rows_ = count;
+    endInsertRows();
+}
+
+void DatasetModel::scheduleCatchUp()
+{
+    if (catchUpQueued_)
+        return;
+    catchUpQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            catchUpQueued_ = false;
+            if (dataset_ && dataset_->isOpen())
+                growTo(dataset_->fetchedCount());
+        },
+        Qt::QueuedConnection);
+}
+
+// The dataset tells of an insertion or removal once it is made; while the
+// views hear of it beforehand, the model shows the rows as they stood.
+int DatasetModel::datasetRow(int row) const
+{
+    if (changingRow_ < 0 || row < changingRow_)
+        return row;
+    if (changeKind_ == Change::Insertion)
+        return row + 1;
+    return row == changingRow_ ? -1 : row - 1;  // the removed row is gone
+}
+
+void DatasetModel::onRowInserted(int row)
+{
+    growTo(dataset_->fetchedCount() - 1);
+    changingRow_ = row;
+    changeKind_ = Change::Insertion;
+    beginInsertRows({}, row, row);
+    changingRow_ = -1;
+    ++rows_;
+    endInsertRows();
+}
+
+void DatasetModel::onRowRemoved(int row)
+{
+    growTo(dataset_->fetchedCount() + 1);
+    changingRow_ = row;
+    changeKind_ = Change::Removal;
+    beginRemoveRows({}, row, row);
+    changingRow_ = -1;
+    --rows_;
+    endRemoveRows();
+}
+
+void DatasetModel::onRowChanged(int row)
+{
+    growTo(dataset_->fetchedCount());
+    if (row >= 0 && row < rows_ && !columns_.empty())
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void DatasetModel::onCurrentRowChanged(int row)
+{
+    growTo(dataset_->fetchedCount());
+    emit currentRowChanged(row);
+}
+
+namespace {
+
+class ViewLink : public QObject {
+public:
+    ViewLink(QAbstractItemView& view, DatasetModel& model) : QObject(&view), view_(view), model_(&model)
+    {
+        connect(&model, &DatasetModel::currentRowChanged, this, &ViewLink::showRow);
+        connect(view.selectionModel(), &QItemSelectionModel::currentRowChanged, this, &ViewLink::rowPicked);
+        showDatasetRow();
+    }
+
+private:
+    Query* dataset() const { return model_ ? model_->dataset() : nullptr; }
+
+    void showDatasetRow() { showRow(dataset() && dataset()->isOpen() ? dataset()->currentRow() : -1); }
+
+    void showRow(int row)
+    {
+        const QScopedValueRollback guard(showing_, true);
+        QItemSelectionModel* selection = view_.selectionModel();
+        const QModelIndex index =
+            model_ ? model_->index(row, std::max(selection->currentIndex().column(), 0)) : QModelIndex();
+        if (!index.isValid()) {
+            selection->clear();
+            return;
+        }
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view_.scrollTo(index);
+    }
+
+    void rowPicked(const QModelIndex& current)
+    {
+        Query* data = dataset();
+        if (showing_ || !current.isValid() || !data || !data->isOpen() || current.row() == data->currentRow())
+            return;
+        const QPersistentModelIndex target(current);
+        runUserAction([&] {
+            data->checkBrowseMode();  // an untouched new row goes away; `target` follows the shift
+            if (target.isValid())
+                data->setCurrentRow(target.row());
+        });
+        // The view may still be handling the click that got here: settle its
+        // selection on the dataset's row (which stays put after an error)
+        // once it is done.
+        QMetaObject::invokeMethod(this, &ViewLink::showDatasetRow, Qt::QueuedConnection);
+    }
+
+    QAbstractItemView& view_;
+    QPointer<DatasetModel> model_;
+    bool showing_ = false;
+};
+
+}  // namespace
+
+void linkView(QAbstractItemView& view, DatasetModel& model)
+{
+    view.setModel(&model);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setSelectionMode(QAbstractItemView::SingleSelection);
+    new ViewLink(view, model);
+}
+
+}  // namespace db

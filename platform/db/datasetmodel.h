@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/db/query.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class QAbstractItemView;
+
+namespace db {
+
+// A table model over a dataset for grids: one column per visible field
+// (headed by its display label), one row per row fetched so far. Views fetch
+// further rows in batches as they scroll; nothing fetches the whole result.
+class DatasetModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    // The text shown for a value of one column, in place of the field's own
+    // display text (which gives dates with four-digit years and money for
+    // currency fields).
+    using Formatter = std::function<QString(const QVariant& value)>;
+
+    static constexpr int fetchBatch = 256;
+
+    explicit DatasetModel(Query* dataset = nullptr, QObject* parent = nullptr);
+
+    void setDataset(Query* dataset);
+    Query* dataset() const { return dataset_; }
+
+    void setFormatter(const QString& fieldName, Formatter formatter);
+    // Takes up fields hidden, shown or relabelled while the dataset is open.
+    void refreshColumns();
+    Field* fieldAt(int column) const;
+    int columnOf(const QString& fieldName) const;  // -1 when not shown
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+signals:
+    // The dataset moved to `row` (-1: no row); the model already holds it.
+    void currentRowChanged(int row);
+
+private:
+    void reset();
+    void readColumns();
+    void growTo(int count);
+    void scheduleCatchUp();
+    void onRowInserted(int row);
+    void onRowRemoved(int row);
+    void onRowChanged(int row);
+    void onCurrentRowChanged(int row);
+    int datasetRow(int row) const;
+
+    QPointer<Query> dataset_;
+    std::vector<int> columns_;  // field index of each column
+    int rows_ = 0;              // rows the model has announced to its views
+    bool catchUpQueued_ = false;
+    enum class Change { Insertion, Removal };
+    int changingRow_ = -1;  // the row being inserted or removed, while views hear of it
+    Change changeKind_ = Change::Insertion;
+    std::map<QString, Formatter> formatters_;  // by upper-case field name
+};
+
+// Keeps a view's current row and the dataset's current row in step: picking a
+// row in the view moves the dataset there (posting a pending edit first); the
+// dataset's moves select the row in the view. Sets the view's model and row
+// selection; the link lives as long as the view.
+void linkView(QAbstractItemView& view, DatasetModel& model);
+
+}  // namespace db

@@ -1,0 +1,66 @@
+#include "platform/db/dateedit.h"
+
+#include <QRegularExpression>
+#include <QValidator>
+
+namespace db {
+
+namespace {
+
+// A whole date: day and month of one or two digits, a four-digit year.
+QDate parseDate(const QString& text)
+{
+    static const QRegularExpression whole(QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d{4}$"));
+    return whole.match(text).hasMatch() ? QDate::fromString(text, QStringLiteral("d/M/yyyy")) : QDate();
+}
+
+// Lets through only what can still become a date (or nothing at all).
+class DateValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int&) const override
+    {
+        static const QRegularExpression partial(QStringLiteral("^\\d{0,2}(/\\d{0,2}(/\\d{0,4})?)?$"));
+        if (input.isEmpty() || parseDate(input).isValid())
+            return Acceptable;
+        return partial.match(input).hasMatch() ? Intermediate : Invalid;
+    }
+};
+
+}  // namespace
+
+DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setValidator(new DateValidator(this));
+    setClearButtonEnabled(true);
+    setPlaceholderText(QStringLiteral("dd/mm/yyyy"));
+    connect(this, &QLineEdit::textEdited, this, &DateEdit::textTyped);
+    connect(this, &QLineEdit::editingFinished, this, [this] { setDate(date_); });
+}
+
+void DateEdit::setDate(const QDate& date)
+{
+    date_ = date.isValid() ? date : QDate();
+    const QString text = date_.isValid() ? date_.toString(format()) : QString();
+    if (this->text() != text)
+        setText(text);
+}
+
+void DateEdit::textTyped(const QString& text)
+{
+    const QDate date = parseDate(text);
+    if (!text.isEmpty() && !date.isValid())
+        return;  // not a whole date yet
+    date_ = date;
+    emit dateEdited(date_);
+}
+
+void DateEdit::focusOutEvent(QFocusEvent* event)
+{
+    if (!hasAcceptableInput())
+        setDate(date_);
+    QLineEdit::focusOutEvent(event);
+}
+
+}  // namespace db

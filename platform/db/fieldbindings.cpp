@@ -1,0 +1,324 @@
+#include "platform/db/fieldbindings.h"
+
+#include "platform/db/dateedit.h"
+#include "platform/db/useraction.h"
+#include "platform/ui/dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScopedValueRollback>
+#include <QTextEdit>
+
+namespace db {
+
+FieldBinding::FieldBinding(Query* dataset, const QString& fieldName, QWidget* editor)
+    : QObject(editor), dataset_(dataset), fieldName_(fieldName), editor_(editor)
+{
+    if (!dataset_)
+        return;
+    connect(dataset_, &Query::opened, this, &FieldBinding::datasetOpened);
+    connect(dataset_, &Query::closed, this, &FieldBinding::datasetClosed);
+    connect(dataset_, &Query::currentRowChanged, this, &FieldBinding::datasetMoved);
+    connect(dataset_, &Query::rowChanged, this, &FieldBinding::datasetRowChanged);
+}
+
+void FieldBinding::setReadOnly(bool readOnly)
+{
+    readOnly_ = readOnly;
+    updateEditor();
+}
+
+void FieldBinding::refresh()
+{
+    if (dataset_ && dataset_->isOpen())
+        datasetOpened();
+    else
+        datasetClosed();
+}
+
+void FieldBinding::datasetOpened()
+{
+    field_ = dataset_->findField(fieldName_);
+    if (!field_)
+        qWarning() << "an editor is bound to a field the dataset does not have:" << fieldName_;
+    fit(field_);
+    updateEditor();
+    load();
+}
+
+void FieldBinding::datasetClosed()
+{
+    field_ = nullptr;
+    updateEditor();
+    load();
+}
+
+void FieldBinding::datasetMoved()
+{
+    if (!writing_)
+        load();
+}
+
+void FieldBinding::datasetRowChanged(int row)
+{
+    if (!writing_ && dataset_ && row == dataset_->currentRow())
+        load();
+}
+
+bool FieldBinding::canChange() const
+{
+    return !readOnly_ && field_ && dataset_ && !field_->isCalculated() && dataset_->canModify();
+}
+
+void FieldBinding::updateEditor()
+{
+    editor_->setEnabled(field_ != nullptr);
+    setEditorReadOnly(!canChange());
+}
+
+void FieldBinding::load()
+{
+    const QScopedValueRollback guard(loading_, true);
+    try {
+        display(field_);
+    } catch (const Error& e) {  // a blob that cannot be read
+        qWarning() << "showing" << fieldName_ << "failed:" << e.message();
+        display(nullptr);
+    }
+}
+
+void FieldBinding::write(const QVariant& value)
+{
+    if (loading_)
+        return;
+    if (!canChange()) {
+        load();
+        return;
+    }
+    // The dataset's own change signals must not put back what the user is typing.
+    const QScopedValueRollback guard(writing_, true);
+    const bool started = runUserAction([this] {
+        if (dataset_->state() == DatasetState::Browse)
+            dataset_->edit();
+    });
+    if (!started || !isEditing(*dataset_)) {  // refused, or a beforeEdit hook said no
+        load();
+        return;
+    }
+    QVariant stored;
+    try {
+        stored = field_->coerce(value);
+    } catch (const Error& e) {
+        valueRejected(e);
+        return;
+    }
+    if (!runUserAction([&] { field_->setValue(stored); }))
+        load();
+}
+
+void FieldBinding::valueRejected(const Error& error)
+{
+    ui::dialogs().error(error.message());
+    load();
+}
+
+namespace {
+
+// Text editors take no more characters than the text column holds.
+void fitLength(QLineEdit& edit, const Field* field, int defaultLength)
+{
+    const bool sized = field && field->type() == FieldType::String && field->size() > 0;
+    edit.setMaxLength(sized ? field->size() : defaultLength);
+}
+
+void showText(QLineEdit& edit, const QString& text)
+{
+    if (edit.text() != text)
+        edit.setText(text);
+}
+
+QString textOf(const Field* field) { return field ? field->asString() : QString(); }
+
+class LineEditBinding : public FieldBinding {
+public:
+    LineEditBinding(Query* dataset, const QString& fieldName, QLineEdit* edit)
+        : FieldBinding(dataset, fieldName, edit), edit_(*edit), defaultLength_(edit->maxLength())
+    {
+        connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+            rejection_.clear();
+            write(text);
+        });
+        connect(edit, &QLineEdit::editingFinished, this, &LineEditBinding::finished);
+    }
+
+protected:
+    void display(const Field* field) override
+    {
+        rejection_.clear();
+        showText(edit_, textOf(field));
+    }
+    void fit(const Field* field) override { fitLength(edit_, field, defaultLength_); }
+    void setEditorReadOnly(bool readOnly) override { edit_.setReadOnly(readOnly); }
+    // Half-typed text ("-", "3/1") stays while the user types; the error is
+    // shown only if it is still there when the user leaves the editor.
+    void valueRejected(const Error& error) override { rejection_ = error.message(); }
+
+private:
+    void finished()
+    {
+        if (rejection_.isEmpty())
+            return;
+        const QString message = rejection_;
+        load();
+        ui::dialogs().error(message);
+    }
+
+    QLineEdit& edit_;
+    const int defaultLength_;
+    QString rejection_;
+};
+
+class CheckBoxBinding : public FieldBinding {
+public:
+    CheckBoxBinding(Query* dataset, const QString& fieldName, QCheckBox* box)
+        : FieldBinding(dataset, fieldName, box), box_(*box)
+    {
+        connect(box, &QCheckBox::clicked, this, [this](bool checked) {
+            write(checked ? QStringLiteral("1") : QStringLiteral("0"));
+        });
+    }
+
+protected:
+    void display(const Field* field) override { box_.setChecked(field && field->asBoolean()); }
+
+private:
+    QCheckBox& box_;
+};
+
+class ComboBoxBinding : public FieldBinding {
+public:
+    ComboBoxBinding(Query* dataset, const QString& fieldName, QComboBox* combo)
+        : FieldBinding(dataset, fieldName, combo), combo_(*combo)
+    {
+        connect(combo, &QComboBox::activated, this, [this](int index) { write(combo_.itemText(index)); });
+        if (QLineEdit* edit = combo->lineEdit()) {
+            defaultLength_ = edit->maxLength();
+            combo->setInsertPolicy(QComboBox::NoInsert);  // typing stores a value, not a new item
+            connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) { write(text); });
+        }
+    }
+
+protected:
+    void display(const Field* field) override
+    {
+        const QString text = textOf(field);
+        combo_.setCurrentIndex(combo_.findText(text, Qt::MatchFixedString));
+        if (QLineEdit* edit = combo_.lineEdit())
+            showText(*edit, text);
+    }
+    void fit(const Field* field) override
+    {
+        if (QLineEdit* edit = combo_.lineEdit())
+            fitLength(*edit, field, defaultLength_);
+    }
+    void setEditorReadOnly(bool readOnly) override
+    {
+        if (QLineEdit* edit = combo_.lineEdit())
+            edit->setReadOnly(readOnly);
+    }
+
+private:
+    QComboBox& combo_;
+    int defaultLength_ = 0;
+};
+
+class DateEditBinding : public FieldBinding {
+public:
+    DateEditBinding(Query* dataset, const QString& fieldName, DateEdit* edit)
+        : FieldBinding(dataset, fieldName, edit), edit_(*edit)
+    {
+        connect(edit, &DateEdit::dateEdited, this,
+                [this](const QDate& date) { write(date.isValid() ? QVariant(date) : QVariant()); });
+    }
+
+protected:
+    void display(const Field* field) override { edit_.setDate(field ? field->asDate() : QDate()); }
+    void setEditorReadOnly(bool readOnly) override { edit_.setReadOnly(readOnly); }
+
+private:
+    DateEdit& edit_;
+};
+
+// QPlainTextEdit and QTextEdit alike: the memo's plain text.
+template <class Memo>
+class MemoBinding : public FieldBinding {
+public:
+    MemoBinding(Query* dataset, const QString& fieldName, Memo* memo)
+        : FieldBinding(dataset, fieldName, memo), memo_(*memo)
+    {
+        // textChanged also comes from the program's own changes: write only
+        // what differs from the field.
+        connect(memo, &Memo::textChanged, this, [this] {
+            const QString text = memo_.toPlainText();
+            if (field() && text != field()->asString())
+                write(text);
+        });
+    }
+
+protected:
+    void display(const Field* field) override
+    {
+        const QString text = textOf(field);
+        if (memo_.toPlainText() != text)
+            memo_.setPlainText(text);
+    }
+    void setEditorReadOnly(bool readOnly) override { memo_.setReadOnly(readOnly); }
+
+private:
+    Memo& memo_;
+};
+
+template <class Binding, class Editor>
+FieldBinding* bind(Query* dataset, const QString& fieldName, Editor* editor)
+{
+    auto* binding = new Binding(dataset, fieldName, editor);
+    binding->refresh();
+    return binding;
+}
+
+}  // namespace
+
+FieldBinding* bindField(Query* dataset, const QString& fieldName, QLineEdit* editor)
+{
+    return bind<LineEditBinding>(dataset, fieldName, editor);
+}
+
+FieldBinding* bindField(Query* dataset, const QString& fieldName, QCheckBox* editor)
+{
+    return bind<CheckBoxBinding>(dataset, fieldName, editor);
+}
+
+FieldBinding* bindField(Query* dataset, const QString& fieldName, QComboBox* editor)
+{
+    return bind<ComboBoxBinding>(dataset, fieldName, editor);
+}
+
+FieldBinding* bindField(Query* dataset, const QString& fieldName, DateEdit* editor)
+{
+    return bind<DateEditBinding>(dataset, fieldName, editor);
+}
+
+FieldBinding* bindField(Query* dataset, const QString& fieldName, QPlainTextEdit* editor)
+{
+    return bind<MemoBinding<QPlainTextEdit>>(dataset, fieldName, editor);
+}
+
+FieldBinding* bindField(Query* dataset, const QString& fieldName, QTextEdit* editor)
+{
+    return bind<MemoBinding<QTextEdit>>(dataset, fieldName, editor);
+}
+
+}  // namespace db
