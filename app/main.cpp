@@ -23,8 +23,6 @@ int main(int argc, char* argv[])
 
     SplashScreen->hide();
     mainform->show();
-    delete SplashScreen;
-    SplashScreen = nullptr;
 
     const int result = app.exec();
     // Closing the connection commits what is still open, before the data

@@ -1,9 +1,13 @@
 #include "core/aboutkestrix.h"
 
 #include "core/splash.h"
+#include "platform/settings/paths.h"
 
 #include <QLabel>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QSoundEffect>
+#include <QUrl>
 #include <QVBoxLayout>
 
 Tfrmabout::Tfrmabout(QWidget* parent) : QDialog(parent) { setupUi(); }
@@ -28,4 +32,12 @@ void Tfrmabout::setupUi()
     layout->addWidget(Label2, 0, Qt::AlignHCenter);
     layout->addWidget(Button1, 0, Qt::AlignHCenter);
     setFixedSize(sizeHint());
+
+    // The thank-you sound plays while the box is shown, when the file is there.
+    const QString sound = settings::programFile(QStringLiteral("Thankyou.wav"));
+    if (QFileInfo::exists(sound)) {
+        auto* effect = new QSoundEffect(this);
+        effect->setSource(QUrl::fromLocalFile(sound));
+        effect->play();
+    }
 }

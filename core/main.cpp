@@ -6,6 +6,7 @@
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "core/datamod.h"
+#include "core/splash.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
 
@@ -38,6 +39,16 @@ Tmainform::~Tmainform()
     delete WaitNotice;
     if (mainform == this)
         mainform = nullptr;
+}
+
+void Tmainform::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The splash window has done its work once the main window shows.
+    if (SplashScreen) {
+        SplashScreen->deleteLater();
+        SplashScreen = nullptr;
+    }
 }
 
 void Tmainform::setupUi()

@@ -135,6 +135,9 @@ public:
     // Runs the structural update of the practice (set by the update window).
     std::function<void()> RunMetadataUpdate;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void setupUi();
     void buildMenus();
