@@ -138,7 +138,7 @@ void Tmainform::buildPages()
     auto* centre = new QWidget;
     auto* layout = new QHBoxLayout(centre);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(abcButtonBar1);
+    layout->addWidget(abcButtonBar1, 0, Qt::AlignLeft);
     PageControl1 = new QTabWidget;
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     layout->addWidget(PageControl1, 1);

@@ -2,6 +2,7 @@
 
 #include "core/common.h"
 #include "core/inputwp.h"
+#include "core/main.h"
 #include "core/wait.h"
 #include "support/modal_drivers.h"
 #include "support/scripted_dialogs.h"
@@ -145,6 +146,24 @@ private slots:
         QString text = QStringLiteral("old");
         QCOMPARE(InputTextQuery(QStringLiteral("Save filter"), QStringLiteral("Name?"), text), ok);
         QCOMPARE(text, QStringLiteral("Unpaid this year"));
+    }
+
+    void mainWindowKeepsOneWaitNotice()
+    {
+        Tmainform main;
+        main.HideWaitNotice();  // none shown: nothing happens
+        main.ShowWaitNotice(QStringLiteral("Searching..."), true);
+        TDisplaywait* first = main.WaitNotice;
+        QVERIFY(first);
+        main.ShowWaitNotice(QString(), true);
+        QCOMPARE(main.WaitNotice, first);  // reused
+        QCOMPARE(first->Panel1->text(), QStringLiteral("Searching..."));
+        QTRY_VERIFY_WITH_TIMEOUT(main.WaitNotice == nullptr, 4000);
+        main.ShowWaitNotice(QStringLiteral("Please wait"), false);
+        QTest::qWait(1800);
+        QVERIFY(main.WaitNotice);  // without auto-close it stays
+        main.HideWaitNotice();
+        QVERIFY(!main.WaitNotice);
     }
 
     void waitNoticeClosesItself()
