@@ -1,5 +1,6 @@
 // The program block: the start-up objects in their order, then the message loop.
 
+#include "admin/banner.h"
 #include "core/datamod.h"
 #include "core/datamod2.h"
 #include "core/main.h"
@@ -20,11 +21,13 @@ int main(int argc, char* argv[])
     DataModule2 = new TDataModule2;
     mainform = new Tmainform;
     Datamodule3 = new TDatamodule3(*DataModule2);
+    frmBanner = new TfrmBanner;
 
     SplashScreen->hide();
     mainform->show();
 
     const int result = app.exec();
+    delete frmBanner;
     // Closing the connection commits what is still open, before the data
     // modules go.
     delete mainform;
