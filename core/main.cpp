@@ -2,15 +2,30 @@
 
 #include "core/aboutkestrix.h"
 #include "core/common.h"
+#include "core/connection.h"
+#include "core/login.h"
+#include "core/openfile.h"
+#include "platform/files/lzcopy.h"
+#include "platform/settings/paths.h"
+#include "platform/settings/settings.h"
 #include "core/wait.h"
 #include "platform/db/query.h"
+#include "platform/db/storedproc.h"
 #include "platform/db/transaction.h"
 #include "core/datamod.h"
 #include "core/splash.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QShortcut>
+#include <QUdpSocket>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,15 +43,53 @@
 
 Tmainform* mainform = nullptr;
 
+namespace {
+
+const QStringList DefaultLetterTitles = {
+    QStringLiteral("View Patient Letters"), QStringLiteral("Standard"),      QStringLiteral("Discharge"),
+    QStringLiteral("Admission"),           QStringLiteral("GP"),            QStringLiteral("Health Company"),
+    QStringLiteral("Consultant"),          QStringLiteral("Userdefined 1"), QStringLiteral("Userdefined 2"),
+    QStringLiteral("Userdefined 3"),       QStringLiteral("Userdefined 4"), QStringLiteral("Userdefined 5"),
+    QStringLiteral("Userdefined 6"),       QStringLiteral("Userdefined 7"), QStringLiteral("Userdefined 8"),
+    QStringLiteral("Userdefined 9"),       QStringLiteral("Userdefined 10")};
+
+// The registry value of each letter title, in item order from item 1.
+const QStringList LetterTitleValues = {
+    QStringLiteral("standard"),  QStringLiteral("discharge"), QStringLiteral("admission"), QStringLiteral("gp"),
+    QStringLiteral("healthcompany"), QStringLiteral("consultant"), QStringLiteral("userdef1"), QStringLiteral("userdef2"),
+    QStringLiteral("userdef3"),  QStringLiteral("userdef4"),  QStringLiteral("userdef5"),  QStringLiteral("userdef6"),
+    QStringLiteral("userdef7"),  QStringLiteral("userdef8"),  QStringLiteral("userdef9"),  QStringLiteral("userdef10")};
+
+// The registry value that shows or hides each listing page, by page index.
+const std::pair<int, const char*> PageSwitches[] = {
+    {3, "clinictreatmentlisting"}, {4, "clinicinvoicelisting"}, {5, "clinicpaymentlisting"},
+    {8, "clinicdiagnosticstats"},  {9, "contacts"},             {10, "clinicepisodeoutcomestats"},
+    {11, "clinicpersonalstats"}};
+
+// Colours are stored as the Windows colour value: 0x00BBGGRR.
+QColor colourFromValue(int value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
+int valueFromColour(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+
+const char* ConnectionFailed =
+    "A connection to the database could not be made.\rPlease check the Interbase Server is running and that "
+    "you do not have firewall\rsoftware blocking Kestrix";
+constexpr intptr_t NetworkRequestFailed = 335544721;
+
+}  // namespace
+
 Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
 {
     HealthCoRowColour = palette().color(QPalette::ToolTipBase);
+    LetterTitles = DefaultLetterTitles;
+    OpenDocument = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     setupUi();
+    FormCreate();
 }
 
 Tmainform::~Tmainform()
 {
     delete WaitNotice;
+    delete HelpRouter1;
     if (mainform == this)
         mainform = nullptr;
 }
@@ -76,7 +129,9 @@ void Tmainform::buildMenus()
 {
     File1 = menuBar()->addMenu(QStringLiteral("&File"));
     CreateNewPractice1 = File1->addAction(QStringLiteral("Create New Practice..."));
+    connect(CreateNewPractice1, &QAction::triggered, this, &Tmainform::CreateNewPractice1Click);
     ClearPracticeData1 = File1->addAction(QStringLiteral("Clear Practice Data"));
+    connect(ClearPracticeData1, &QAction::triggered, this, &Tmainform::ClearPracticeData1Click);
     File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("Exit"));
     connect(Exit1, &QAction::triggered, this, &QWidget::close);
@@ -84,6 +139,15 @@ void Tmainform::buildMenus()
     Tables1 = menuBar()->addMenu(QStringLiteral("&Tables"));
     Utilities1 = menuBar()->addMenu(QStringLiteral("&Utilities"));
     DoDiaryTransfer1 = Utilities1->addAction(QStringLiteral("Do Diary Transfer..."));
+    connect(DoDiaryTransfer1, &QAction::triggered, this, [] {
+        const ui::Answer answer = ui::dialogs().question(
+            QStringLiteral("If you have not been told to perform this operation please select cancel\r"
+                           "If you wish to transfer your old diary to the new diary please select \"Yes\"\r"
+                           "Continue?"),
+            ui::Buttons::YesCancel);
+        if (answer == ui::Answer::Yes)
+            DataModule2->TransferOldDiary();
+    });
     Update1 = Utilities1->addAction(QStringLiteral("Update..."));
     connect(Update1, &QAction::triggered, this, &Tmainform::Update1Click);
     Accounts1 = menuBar()->addMenu(QStringLiteral("&Accounts"));
@@ -93,6 +157,8 @@ void Tmainform::buildMenus()
     CaseHistoryStats1 = menuBar()->addAction(QStringLiteral("Case History Stats..."));
     Statistics1 = menuBar()->addMenu(QStringLiteral("&Statistics"));
     Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* contents = Help1->addAction(QStringLiteral("Contents..."));
+    connect(contents, &QAction::triggered, this, &Tmainform::Contents1Click);
     About1 = Help1->addAction(QStringLiteral("About..."));
     connect(About1, &QAction::triggered, this, &Tmainform::About1Click);
 }
@@ -106,6 +172,12 @@ void Tmainform::buildToolBar()
     ToolButton36 = bar->addAction(QStringLiteral("Active/Dormant"));
     ToolButton9 = bar->addAction(QStringLiteral("Diary"));
     SwapPracticeButton = bar->addAction(QStringLiteral("Swap Practice"));
+    PopupMenu9 = new QMenu(this);
+    SwapPracticeButton->setMenu(PopupMenu9);
+    connect(PopupMenu9, &QMenu::aboutToShow, this, &Tmainform::PopupMenu9Popup);
+    connect(SwapPracticeButton, &QAction::triggered, this, [this] {
+        PopupMenu9->popup(QCursor::pos());
+    });
     ToolButton38 = bar->addAction(QStringLiteral("Email"));
     panel12 = new QToolButton(bar);
     panel12->setPopupMode(QToolButton::MenuButtonPopup);
@@ -120,7 +192,27 @@ void Tmainform::buildSideBar()
 {
     abcButtonBar1 = new QToolBox;
     abcButtonBar1->setObjectName(QStringLiteral("abcButtonBar1"));
-    UserPage = new QWidget;
+    abcButtonList1 = new QListWidget;
+    UserPage = abcButtonList1;
+    const std::pair<const char*, int> userItems[] = {{"Log In", 0},           {"Search for client", 1},
+                                                     {"Add a client", 5},     {"Search for Server", 3},
+                                                     {"Invoice number search", 4}, {"Exit", 2}};
+    for (const auto& [caption, tag] : userItems) {
+        auto* item = new QListWidgetItem(QLatin1String(caption), abcButtonList1);
+        item->setData(Qt::UserRole, tag);
+        // Only the items whose windows exist can be used.
+        if (tag != 0 && tag != 2)
+            item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+    }
+    connect(abcButtonList1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (!(item->flags() & Qt::ItemIsEnabled))
+            return;
+        const int tag = item->data(Qt::UserRole).toInt();
+        if (tag == 0)
+            LogIn1Click();
+        else if (tag == 2)
+            close();
+    });
     ClientDetailsPage = new QWidget;
     ClientLettersPage = new QWidget;
     FinancialPage = new QWidget;
@@ -142,6 +234,10 @@ void Tmainform::buildPages()
     PageControl1 = new QTabWidget;
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     layout->addWidget(PageControl1, 1);
+    Image1 = new QLabel;
+    Image1->setPixmap(KestrixPicture());
+    Image1->setAlignment(Qt::AlignCenter);
+    layout->addWidget(Image1, 1);
     setCentralWidget(centre);
 
     const QStringList titles = {
@@ -169,6 +265,12 @@ void Tmainform::buildPages()
     EmailButton2 = new QPushButton(QStringLiteral("Send"));
     EmailButton1->setEnabled(false);
     EmailButton2->setEnabled(false);
+    Label30 = new QLabel(QStringLiteral("Pacemaker?"));
+    Label31 = new QLabel(QStringLiteral("Hayfever?"));
+    Label32 = new QLabel(QStringLiteral("Smoker?"));
+    Label33 = new QLabel(QStringLiteral("Diet?"));
+    for (QLabel* label : {Label30, Label31, Label32, Label33})
+        personal->addWidget(label);
     personal->addWidget(QuotaNotice);
     personal->addWidget(DeletePatientButton);
     personal->addWidget(EmailButton1);
@@ -230,7 +332,11 @@ void Tmainform::SetPracticeCommandsEnabled(bool enabled)
     }
 }
 
-void Tmainform::SetClientPagesVisible(bool visible) { PageControl1->setVisible(visible); }
+void Tmainform::SetClientPagesVisible(bool visible)
+{
+    PageControl1->setVisible(visible);
+    Image1->setVisible(!visible);
+}
 
 void Tmainform::AddRecentClient(const QString& text, int account)
 {
@@ -332,4 +438,350 @@ void Tmainform::Update1Click()
         return;
     if (RunMetadataUpdate)
         RunMetadataUpdate();
+}
+
+// ---------------------------------------------------------------- the window's life
+
+void Tmainform::FormCreate()
+{
+    startSingleInstanceServer();
+    HelpRouter1 = new help::HelpRouter;
+    HelpRouter1->attach(this, help::HelpRouter::WelcomePage);
+    DiaryWindow = LettersWindow = DayListWindow = nullptr;
+    WaitNotice = nullptr;
+    NewPracticeCreated = false;
+    ActiveServerName.clear();
+    PageControl1->setCurrentIndex(0);
+    PatientSelected = TreatmentsOpen = PaymentsOpen = InvoicesOpen = false;
+
+    // Alt+L logs in, with or without Shift.
+    for (const QKeySequence& keys : {QKeySequence(Qt::ALT | Qt::Key_L), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_L)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &Tmainform::LogIn1Click);
+    }
+}
+
+void Tmainform::startSingleInstanceServer()
+{
+    // The port and address are settings so that tests can use a loopback port.
+    settings::UserSettings key;
+    const int port = key.readInt(QStringLiteral("SingleInstancePort"), 5545);
+    const QHostAddress address(key.readString(QStringLiteral("SingleInstanceAddress"), QStringLiteral("0.0.0.0")));
+    IdUDPServer1 = new QUdpSocket(this);
+    // Held exclusively: a second copy on this computer cannot take it.
+    if (!IdUDPServer1->bind(address, quint16(port), QAbstractSocket::DontShareAddress)) {
+        delete IdUDPServer1;
+        IdUDPServer1 = nullptr;
+        ui::dialogs().warning(
+            QStringLiteral("You cannot have two copies of Kestrix running, please close this copy. Thank you."));
+        return;
+    }
+    connect(IdUDPServer1, &QUdpSocket::readyRead, this, &Tmainform::IdUDPServer1UDPRead);
+}
+
+void Tmainform::IdUDPServer1UDPRead()
+{
+    while (IdUDPServer1 && IdUDPServer1->hasPendingDatagrams()) {
+        QByteArray datagram(int(IdUDPServer1->pendingDatagramSize()), '\0');
+        IdUDPServer1->readDatagram(datagram.data(), datagram.size());
+        const std::optional<OpenFileRequest> request = parseOpenFileRequest(datagram);
+        if (!request || request->computer.compare(thisComputerName(), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString refusal = openFileRefusal(request->path);
+        if (!refusal.isEmpty()) {
+            ui::dialogs().message(refusal);
+            continue;
+        }
+        if (!OpenDocument(QUrl::fromLocalFile(request->path)))
+            ui::dialogs().message(QStringLiteral("There is no application associated with the given filename extension."));
+    }
+}
+
+void Tmainform::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void Tmainform::FormActivate()
+{
+    settings::UserSettings key;
+    if (key.keyExists())
+        readActivationSettings();
+    BackupAtStartup();
+}
+
+void Tmainform::readActivationSettings()
+{
+    settings::UserSettings key;
+    BackupDirectory = key.readString(QStringLiteral("Backup Directory"));
+    for (int i = 0; i < LetterTitleValues.size(); ++i)
+        LetterTitles[i + 1] = key.readString(LetterTitleValues[i], LetterTitles[i + 1]);
+    ShowTodayInBlack = key.readBool(QStringLiteral("showtoday"), true);
+    for (const auto& [page, value] : PageSwitches) {
+        if (key.valueExists(QLatin1String(value)))
+            PageControl1->setTabVisible(page, key.readBool(QLatin1String(value)));
+    }
+    AutoShowBalance = key.readBool(QStringLiteral("autopatientbalance"), false);
+    QLabel* labels[] = {Label30, Label31, Label32, Label33};
+    for (int i = 0; i < 4; ++i)
+        labels[i]->setText(key.readString(QStringLiteral("label%1").arg(30 + i), labels[i]->text()));
+
+    ComboBox2->clear();
+    ComboBox2->addItems(LetterTitles);
+    ComboBox2->setCurrentIndex(0);
+
+    HealthCoRowColour = colourFromValue(key.readInt(QStringLiteral("healthcocolour"),
+                                                    valueFromColour(palette().color(QPalette::ToolTipBase))));
+    PrivateRowColour = colourFromValue(key.readInt(QStringLiteral("privatecolour"), 0xFFFFFF));
+    GridTextColour = colourFromValue(key.readInt(QStringLiteral("gridfontcolour"), 0));
+    GroupRowColour = colourFromValue(key.readInt(QStringLiteral("groupcolour"), 10930928));
+    ContractRowColour = colourFromValue(key.readInt(QStringLiteral("contractcolour"), 12639424));
+
+    if (key.valueExists(QStringLiteral("Backup Option"))) {
+        BackupOption = key.readInt(QStringLiteral("Backup Option"));
+    } else if (RunBackupScheduler && !scheduleOffered_) {
+        // Offered once a run: the schedule window's own closing re-activates us.
+        scheduleOffered_ = true;
+        RunBackupScheduler();
+    }
+}
+
+void Tmainform::BackupAtStartup()
+{
+    // Once per connection: the backup's own windows re-activate the main window.
+    if (!backupCheckPending_)
+        return;
+    backupCheckPending_ = false;
+    if (!RunBackup || ActiveServerName.toUpper() != QLatin1String("LOCAL"))
+        return;
+    if (BackupOption == 1)
+        RunBackup();
+    else if (BackupOption == 3 && ui::dialogs().question(QStringLiteral("Backup now?")) == ui::Answer::Yes)
+        RunBackup();
+}
+
+void Tmainform::BackupAtExit()
+{
+    if (!RunBackup || ActiveServerName.toUpper() != QLatin1String("LOCAL"))
+        return;
+    if (BackupOption == 0)
+        RunBackup();
+    else if (BackupOption == 2 && ui::dialogs().question(QStringLiteral("Backup now?")) == ui::Answer::Yes)
+        RunBackup();
+}
+
+bool Tmainform::FormCloseQuery()
+{
+    if (ui::dialogs().question(QStringLiteral("Do you really want to exit?")) != ui::Answer::Yes)
+        return false;
+    ui::BusyCursor busy;
+    if (!DataModule2)
+        return true;
+    db::Connection& connection = DataModule2->IBDatabase1;
+    if (connection.connected())
+        BackupAtExit();
+    else
+        ui::dialogs().info(QStringLiteral(
+            "The database is not connected, a backup cannot be performed without you logging in"));
+    try {
+        if (DataModule2->IBTransaction1.active())
+            DataModule2->IBTransaction1.commit();
+    } catch (const std::exception& e) {
+        // The user must know that the last changes were not saved.
+        ui::dialogs().info(ExceptionMessage(e));
+    }
+    try {
+        connection.close();
+    } catch (const std::exception& e) {
+        ui::dialogs().info(ExceptionMessage(e));
+    }
+    return true;
+}
+
+void Tmainform::FormClose()
+{
+    for (QWidget* window : {DiaryWindow, LettersWindow}) {
+        if (window)
+            window->close();
+    }
+    if (IdUDPServer1)
+        IdUDPServer1->close();
+}
+
+void Tmainform::closeEvent(QCloseEvent* event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void Tmainform::Contents1Click() { HelpRouter1->showTopic(QStringLiteral("Welcome.htm")); }
+
+// ---------------------------------------------------------------- login and practice files
+
+void Tmainform::disconnectPractice()
+{
+    DataModule2->CloseAllQueries();
+    if (DataModule2->IBDatabase1.connected())
+        DataModule2->IBDatabase1.close();
+}
+
+void Tmainform::connectPractice(const QString& connectionString)
+{
+    if (practice::needsUnavailableProtocol(connectionString))
+        throw db::Error(practice::UnavailableProtocolMessage);
+    db::Connection& connection = DataModule2->IBDatabase1;
+    connection.setDatabaseName(practice::reachableDatabaseName(connectionString));
+    connection.setUserName(UserName);
+    connection.setPassword(Password);
+    if (!connection.connected()) {
+        connection.open();
+        backupCheckPending_ = true;
+    }
+}
+
+void Tmainform::LogIn1Click()
+{
+    try {
+        disconnectPractice();
+    } catch (const std::exception& e) {
+        ui::dialogs().info(ExceptionMessage(e));
+    }
+    int result = QDialog::Rejected;
+    {
+        TLog_In login(*this, this);
+        result = ui::execModal(login);
+    }
+    PageControl1->setCurrentIndex(0);
+    if (result != QDialog::Accepted)
+        return;
+    try {
+        connectPractice(ConnectionString);
+        if (LettersDirectory.isEmpty())
+            PromptLetterWizard();
+    } catch (const db::Error& e) {
+        ui::dialogs().info(e.hasGdsCode(NetworkRequestFailed) ? QString::fromLatin1(ConnectionFailed) : e.message());
+    } catch (const std::exception& e) {
+        ui::dialogs().info(ExceptionMessage(e));
+    }
+}
+
+void Tmainform::PromptLetterWizard()
+{
+    // The notice announces the wizard, so it shows only when the wizard can run.
+    if (!RunLettersWizard)
+        return;
+    ui::dialogs().info(QStringLiteral(
+        "This is a new version of Kestrix that\rrequires a central storage area for letters.\r"
+        "Your computer has not been set up for letters yet\rso Kestrix will now run the \"Letter Wizard\""));
+    RunLettersWizard();
+}
+
+void Tmainform::PopupMenu9Popup()
+{
+    PopupMenu9->clear();
+    const QDir data(settings::programFile(QStringLiteral("DATA")));
+    const QStringList files = data.entryList({QStringLiteral("*.gdb")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString& file : files) {
+        QAction* item = PopupMenu9->addAction(QString(file).replace(QLatin1Char('&'), QLatin1String("&&")));
+        connect(item, &QAction::triggered, this, [this, file] { SwapPracticeClick(file); });
+    }
+}
+
+void Tmainform::SwapPracticeClick(const QString& fileName)
+{
+    if (UserName.isEmpty()) {
+        ui::dialogs().message(QStringLiteral("Please Log In First"));
+        return;
+    }
+    try {
+        disconnectPractice();
+        ConnectionString = practice::swapPracticeConnectionString(fileName);
+        connectPractice(ConnectionString);
+        PageControl1->setCurrentIndex(0);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
+void Tmainform::CreateNewPractice1Click()
+{
+    if (!practice::isLocalServer(ActiveServerName)) {
+        ui::dialogs().info(QStringLiteral("Sorry, you can only create a new practice when logged into your own PC"));
+        return;
+    }
+    const ui::TextInput input = ui::dialogs().inputText(QStringLiteral("Enter name for practice"),
+                                                        QStringLiteral("Please enter practice name here"));
+    const QString name = input.text;
+    if (!input.accepted || name.isEmpty())
+        return;
+    if (const QString problem = practice::practiceNameProblem(name); !problem.isEmpty()) {
+        ui::dialogs().info(problem);
+        return;
+    }
+    NewPracticeCreated = true;
+    try {
+        disconnectPractice();
+        const QString master = settings::programFile(QStringLiteral("default/kestrixmaster.gdb"));
+        if (!QFileInfo::exists(master)) {
+            ui::dialogs().warning(QStringLiteral("The master database %1 could not be found.").arg(master));
+            return;
+        }
+        const QString target = practice::newPracticeFile(name);
+        if (QFileInfo::exists(target)) {
+            ui::dialogs().warning(QStringLiteral("This file already exists!"));
+            return;
+        }
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        files::lzCopyFile(master, target);
+        practice::shareWithServer(target);
+        db::Connection& connection = DataModule2->IBDatabase1;
+        if (ui::dialogs().question(QStringLiteral("Connect to new practice?")) == ui::Answer::Yes)
+            connectPractice(practice::newPracticeConnectionString(name));
+        else
+            connectPractice(ConnectionString);
+        ConnectionString = connection.databaseName();
+    } catch (const files::CopyError& e) {
+        ui::dialogs().info(e.message());
+    } catch (const std::exception& e) {
+        ui::dialogs().info(ExceptionMessage(e));
+    }
+    // Only the connection start right after the creation skips the lookups.
+    NewPracticeCreated = false;
+}
+
+void Tmainform::ClearPracticeData1Click()
+{
+    for (int yes = 0; yes < 3; ++yes) {
+        const QString text = QStringLiteral(
+            "You have selected to clear the practice data.\rThis process is ireversible! You must confirm your "
+            "selection 3 times\rbefore Kestrix will clear the data.\rYou have selected \"Yes\" ") +
+                             QString::number(yes) + QStringLiteral(" times");
+        if (ui::dialogs().question(text) != ui::Answer::Yes)
+            return;
+    }
+    ShowWaitNotice(QStringLiteral("Please wait..."), false);
+    db::Transaction& shared = DataModule2->IBTransaction1;
+    try {
+        shared.ensureStarted();
+        db::StoredProc ClearPrac(DataModule2->IBDatabase1, &shared);
+        ClearPrac.setProcedureName(QStringLiteral("CLEAR_PRACTICE"));
+        ClearPrac.execProc();
+        shared.commit();
+        DataModule2->ReopenLookups();
+    } catch (const std::exception& e) {
+        ui::dialogs().info(ExceptionMessage(e));
+        try {
+            if (shared.active())
+                shared.rollback();
+        } catch (const db::Error&) {
+        }
+        DataModule2->ReopenLookups();
+    }
+    HideWaitNotice();
 }

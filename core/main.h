@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/help/helprouter.h"
+
 #include <QColor>
 #include <QMainWindow>
+#include <QStringList>
+#include <QUrl>
 
 #include <functional>
 
@@ -14,6 +18,8 @@ class QTabWidget;
 class QTableView;
 class QToolBox;
 class QToolButton;
+class QUdpSocket;
+class QListWidget;
 class QWidget;
 class TDisplaywait;
 
@@ -33,14 +39,15 @@ public:
     QString Password;
     QString ConnectionString;
     QString ActiveServerName;
-    QString LettersFolder;
+    QString LettersDirectory;
     QString GetActiveServer() const { return ActiveServerName; }
+    // Set by Create New Practice until the connection start that follows it.
     bool NewPracticeCreated = false;
     QString PracticeName;
 
     // Grid colours.
     QColor HealthCoRowColour;
-    QColor GroupRowColour{166, 202, 240};
+    QColor GroupRowColour{240, 202, 166};
     QColor ContractRowColour{192, 220, 192};
     QColor PrivateRowColour{Qt::white};
     QColor GridTextColour{Qt::black};
@@ -52,6 +59,26 @@ public:
     QWidget* DayListWindow = nullptr;
     QString DayListDatabaseName;  // the practice the day list was opened on
     int LastPageIndex = 0;
+
+    // Settings read at every activation.
+    QString BackupDirectory;
+    int BackupOption = -1;  // -1 until read
+    bool AutoShowBalance = false;
+    bool ShowToDoList = false;
+    bool ShowTodayInBlack = true;
+    // Captions of the Client Letters items: 0 "View Patient Letters", then the
+    // six standard letters and the ten user-defined ones.
+    QStringList LetterTitles;
+
+    help::HelpRouter* HelpRouter1 = nullptr;
+    QLabel* Image1 = nullptr;  // the background picture
+    QUdpSocket* IdUDPServer1 = nullptr;
+    QMenu* PopupMenu9 = nullptr;  // Swap Practice's list of practices
+    QListWidget* abcButtonList1 = nullptr;  // the side bar's User items
+    QLabel* Label30 = nullptr;  // the four medical question labels
+    QLabel* Label31 = nullptr;
+    QLabel* Label32 = nullptr;
+    QLabel* Label33 = nullptr;
 
     // Menus and commands the connection enables.
     QMenu* File1 = nullptr;
@@ -135,15 +162,51 @@ public:
     // Runs the structural update of the practice (set by the update window).
     std::function<void()> RunMetadataUpdate;
 
+    // The window's life.
+    void FormCreate();
+    void FormActivate();
+    bool FormCloseQuery();
+    void FormClose();
+    void Contents1Click();
+
+    // Login and practice files.
+    void LogIn1Click();
+    void PopupMenu9Popup();
+    void SwapPracticeClick(const QString& fileName);
+    void CreateNewPractice1Click();
+    void ClearPracticeData1Click();
+    void PromptLetterWizard();
+
+    // The backup checks around start and exit; they open the backup windows.
+    void BackupAtStartup();
+    void BackupAtExit();
+    std::function<void()> RunBackup;           // the backup window
+    std::function<void()> RunBackupScheduler;  // the backup schedule window
+    std::function<void()> RunLettersWizard;    // the letters folder wizard
+
+    // The open-file request on the single-instance port.
+    void IdUDPServer1UDPRead();
+    // Hands a document to the desktop (replaced in tests).
+    std::function<bool(const QUrl&)> OpenDocument;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void connectPractice(const QString& connectionString);
+    void disconnectPractice();
+    void readActivationSettings();
+    void startSingleInstanceServer();
     void setupUi();
     void buildMenus();
     void buildToolBar();
     void buildSideBar();
     void buildPages();
+
+    bool backupCheckPending_ = false;
+    bool scheduleOffered_ = false;
 };
 
 extern Tmainform* mainform;

@@ -27,9 +27,9 @@ std::pair<IXpbBuilder*, bool> buildDpb(fb::Status* st, const QString& name, cons
     dpb->insertInt(st, isc_dpb_sql_dialect, 3);
     const bool remote = Connection::isRemote(name);
     // A bare path always means this process's own engine, even when a
-    // server runs on this computer.
-    if (!remote)
-        dpb->insertString(st, isc_dpb_config, "Providers=Engine12");
+    // server runs on this computer; a host name always means a server, so a
+    // failure reports the network's own error.
+    dpb->insertString(st, isc_dpb_config, remote ? "Providers=Remote" : "Providers=Engine12");
     return {dpb, remote};
 }
 
@@ -48,7 +48,8 @@ Connection::~Connection()
 
 bool Connection::isRemote(const QString& databaseName)
 {
-    static const QRegularExpression hostPart(QStringLiteral("^[^:/\\\\]{2,}:"));
+    // "host:path" or "host/port:path"; a drive letter ("C:") is not a host.
+    static const QRegularExpression hostPart(QStringLiteral("^[^:/\\\\]{2,}(/[A-Za-z0-9_]+)?:"));
     return hostPart.match(databaseName).hasMatch();
 }
 

@@ -1,0 +1,99 @@
+#include "core/connection.h"
+
+#include "platform/settings/paths.h"
+#include "platform/settings/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <grp.h>
+#include <unistd.h>
+
+namespace practice {
+
+const QString UnavailableProtocolMessage = QStringLiteral(
+    "The NETBUI and Novell SPX protocols are not available on this computer.\r"
+    "Please choose TCP/IP and log in again.");
+
+namespace {
+const QString LocalhostPrefix = QStringLiteral("localhost:");
+
+QString dataFile(const QString& relative) { return settings::programFile(relative); }
+}  // namespace
+
+bool isLocalServer(const QString& server)
+{
+    return server.compare(QLatin1String("local"), Qt::CaseInsensitive) == 0;
+}
+
+QString connectionString(const QString& server, const QString& protocol, const QString& path,
+                         const QString& previous)
+{
+    if (isLocalServer(server))
+        return LocalhostPrefix + path;
+    if (protocol == TcpIp)
+        return server + QLatin1Char(':') + path;
+    if (protocol == NetBeui)
+        return QStringLiteral("\\\\") + server + QLatin1Char('\\') + path;
+    if (protocol == Spx)
+        return server + QLatin1Char('@') + path;
+    return previous;
+}
+
+QString swapPracticeConnectionString(const QString& fileName)
+{
+    return LocalhostPrefix + dataFile(QStringLiteral("DATA/") + fileName);
+}
+
+QString newPracticeFile(const QString& name)
+{
+    return dataFile(QStringLiteral("data/") + name + QStringLiteral(".gdb"));
+}
+
+QString newPracticeConnectionString(const QString& name)
+{
+    return QStringLiteral("LOCALHOST:") + newPracticeFile(name);
+}
+
+QString reachableDatabaseName(const QString& connectionString)
+{
+    if (!connectionString.startsWith(LocalhostPrefix, Qt::CaseInsensitive))
+        return connectionString;
+    const bool throughServer =
+        settings::UserSettings().readBool(QStringLiteral("LocalThroughServer"), false);
+    return throughServer ? connectionString : connectionString.mid(LocalhostPrefix.size());
+}
+
+bool needsUnavailableProtocol(const QString& connectionString)
+{
+    if (connectionString.startsWith(QLatin1String("\\\\")))
+        return true;
+    const int at = connectionString.indexOf(QLatin1Char('@'));
+    const int colon = connectionString.indexOf(QLatin1Char(':'));
+    return at > 0 && (colon < 0 || at < colon);
+}
+
+QString practiceNameProblem(const QString& name)
+{
+    const QString refusal = QStringLiteral(
+        "A practice name cannot contain \"/\", \"\\\", \"..\" or control characters, "
+        "nor start with a dot.\rPlease enter another name.");
+    if (name.startsWith(QLatin1Char('.')) || name.contains(QLatin1String("..")) ||
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return refusal;
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            return refusal;
+    }
+    return {};
+}
+
+void shareWithServer(const QString& file)
+{
+    if (const group* firebird = getgrnam("firebird"))
+        (void)::chown(QFile::encodeName(file).constData(), uid_t(-1), firebird->gr_gid);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+}
+
+}  // namespace practice

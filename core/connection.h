@@ -1,0 +1,50 @@
+#pragma once
+
+// How a practice is named and reached: the connection strings of the login,
+// Swap Practice and Create New Practice, and what this computer does with
+// "localhost:" names.
+
+#include <QString>
+
+namespace practice {
+
+inline const QString TcpIp = QStringLiteral("TCP/IP");
+inline const QString NetBeui = QStringLiteral("NETBUI");
+inline const QString Spx = QStringLiteral("Novell SPX");
+
+// True for "local" in any letter case: this computer.
+bool isLocalServer(const QString& server);
+
+// The login's connection string for a server, protocol and practice path;
+// `previous` when no protocol is chosen.
+QString connectionString(const QString& server, const QString& protocol, const QString& path,
+                         const QString& previous);
+
+// Swap Practice: a practice file of the program's data folder.
+QString swapPracticeConnectionString(const QString& fileName);
+// Create New Practice: the new file in the program's data folder.
+QString newPracticeConnectionString(const QString& name);
+
+// The practice file Create New Practice makes for `name`.
+QString newPracticeFile(const QString& name);
+
+// The database name a connection opens for a connection string. A
+// "localhost:" name is this computer's practice: by default it is opened by
+// the program's own engine (a bare path); with the per-user setting
+// "LocalThroughServer" it goes through the Firebird server on this computer.
+QString reachableDatabaseName(const QString& connectionString);
+
+// Names that only NetBEUI or SPX could reach ("\\server\path", "server@path").
+bool needsUnavailableProtocol(const QString& connectionString);
+extern const QString UnavailableProtocolMessage;
+
+// A practice name that is safe as a file name: no path separator, no "..",
+// no control character, no leading dot. Empty text when it is safe, else the
+// reason to show.
+QString practiceNameProblem(const QString& name);
+
+// Lets the Firebird server's user read and write a practice file the
+// program copied, when the practice is reached through the server.
+void shareWithServer(const QString& file);
+
+}  // namespace practice

@@ -1,0 +1,367 @@
+// Login, connection strings, practice files and the main window's life.
+
+#include "core/connection.h"
+#include "core/login.h"
+#include "core/openfile.h"
+#include "login_fixture.h"
+#include "support/modal_drivers.h"
+#include "support/scripted_dialogs.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QUdpSocket>
+#include <QtTest>
+
+using kxtest::ModalDrivers;
+using kxtest::ScriptedDialogs;
+using kxtest::TextMatch;
+using ui::Answer;
+using ui::BoxKind;
+
+namespace {
+
+// A login window driver that fills in the boxes and presses OK.
+ModalDrivers::Driver loginAs(const QString& server, const QString& practicePath, const QString& protocol = practice::TcpIp)
+{
+    return [=](QDialog& d) {
+        auto& login = static_cast<TLog_In&>(d);
+        login.ComboBox1->setCurrentText(server);
+        login.ComboBox2->setCurrentText(practicePath);
+        login.ComboBox3->setCurrentText(protocol);
+        login.Edit1->setText(QStringLiteral("SYSDBA"));
+        login.Edit2->setText(QStringLiteral("secret"));
+        login.BitBtn1Click();
+    };
+}
+
+const char* ClearQuestion =
+    "You have selected to clear the practice data.\rThis process is ireversible! You must confirm your selection 3 "
+    "times\rbefore Kestrix will clear the data.\rYou have selected \"Yes\" %1 times";
+
+}  // namespace
+
+class TestLogin : public QObject {
+    Q_OBJECT
+
+private slots:
+    void connectionStrings_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("LOCAL") << "LOCAL" << "NETBUI" << "/p/a.gdb" << "localhost:/p/a.gdb";
+        QTest::newRow("Local") << "Local" << "TCP/IP" << "/p/a.gdb" << "localhost:/p/a.gdb";
+        QTest::newRow("local") << "local" << "" << "/p/a.gdb" << "localhost:/p/a.gdb";
+        QTest::newRow("TCP/IP") << "MAIN" << "TCP/IP" << "C:\\Data\\a.gdb" << "MAIN:C:\\Data\\a.gdb";
+        QTest::newRow("NETBUI") << "MAIN" << "NETBUI" << "C:\\Data\\a.gdb" << "\\\\MAIN\\C:\\Data\\a.gdb";
+        QTest::newRow("SPX") << "MAIN" << "Novell SPX" << "C:\\Data\\a.gdb" << "MAIN@C:\\Data\\a.gdb";
+        QTest::newRow("no protocol") << "MAIN" << "" << "C:\\Data\\a.gdb" << "previous";
+    }
+    void connectionStrings()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, protocol);
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        QCOMPARE(practice::connectionString(server, protocol, path, QStringLiteral("previous")), expected);
+    }
+
+    void practiceFileConnectionStrings()
+    {
+        LoginFixture fixture;
+        const QString home = fixture.home.path();
+        QCOMPARE(practice::swapPracticeConnectionString(QStringLiteral("a.gdb")), QStringLiteral("localhost:") + home + QStringLiteral("/DATA/a.gdb"));
+        // "data" and "DATA" are one folder.
+        QCOMPARE(practice::newPracticeConnectionString(QStringLiteral("b")), QStringLiteral("LOCALHOST:") + home + QStringLiteral("/DATA/b.gdb"));
+        QCOMPARE(practice::reachableDatabaseName(QStringLiteral("localhost:/p/a.gdb")), QStringLiteral("/p/a.gdb"));
+        QCOMPARE(practice::reachableDatabaseName(QStringLiteral("MAIN:/p/a.gdb")), QStringLiteral("MAIN:/p/a.gdb"));
+        settings::UserSettings().writeBool(QStringLiteral("LocalThroughServer"), true);
+        const QString throughServer = practice::reachableDatabaseName(QStringLiteral("LOCALHOST:/p/a.gdb"));
+        settings::UserSettings().deleteValue(QStringLiteral("LocalThroughServer"));
+        QCOMPARE(throughServer, QStringLiteral("LOCALHOST:/p/a.gdb"));
+        QVERIFY(practice::needsUnavailableProtocol(QStringLiteral("\\\\MAIN\\C:\\a.gdb")));
+        QVERIFY(practice::needsUnavailableProtocol(QStringLiteral("MAIN@C:\\a.gdb")));
+        QVERIFY(!practice::needsUnavailableProtocol(QStringLiteral("MAIN:/a@b.gdb")));
+    }
+
+    void loginPrefillAndSave()
+    {
+        LoginFixture fixture;
+        settings::UserSettings key;
+        key.writeString(QStringLiteral("Current Database"), QStringLiteral("/srv/clinic.gdb"));
+        key.writeString(QStringLiteral("Server"), QStringLiteral("MAIN"));
+        key.writeString(QStringLiteral("ActiveServer"), QStringLiteral("main"));
+        key.writeString(QStringLiteral("Current User"), QStringLiteral("ANNE"));
+        key.writeString(QStringLiteral("Letters Directory"), QStringLiteral("/srv/letters"));
+        TLog_In login(*mainform);
+        QCOMPARE(login.ComboBox1->count(), 2);
+        QCOMPARE(login.ComboBox1->currentText(), QStringLiteral("MAIN"));
+        QCOMPARE(login.ComboBox2->currentText(), QStringLiteral("/srv/clinic.gdb"));
+        QCOMPARE(login.ComboBox3->currentText(), QStringLiteral("TCP/IP"));
+        QCOMPARE(login.Edit1->text(), QStringLiteral("ANNE"));
+
+        // OK with "Local": the server is not written, the active server is.
+        login.ComboBox1->setCurrentText(QStringLiteral("Local"));
+        login.ComboBox2->setCurrentText(QStringLiteral("/p/new.gdb"));
+        login.Edit1->setText(QStringLiteral("BOB"));
+        login.Edit2->setText(QStringLiteral("pw"));
+        login.BitBtn1Click();
+        QCOMPARE(key.readString(QStringLiteral("Server")), QStringLiteral("MAIN"));
+        QCOMPARE(key.readString(QStringLiteral("ActiveServer")), QStringLiteral("Local"));
+        QCOMPARE(key.readString(QStringLiteral("Current Database")), QStringLiteral("/p/new.gdb"));
+        QCOMPARE(key.readString(QStringLiteral("Current User")), QStringLiteral("BOB"));
+        QVERIFY(!key.valueExists(QStringLiteral("Password")));
+        QCOMPARE(mainform->ConnectionString, QStringLiteral("localhost:/p/new.gdb"));
+        QCOMPARE(mainform->UserName, QStringLiteral("BOB"));
+        QCOMPARE(mainform->Password, QStringLiteral("pw"));
+        QCOMPARE(mainform->ActiveServerName, QStringLiteral("Local"));
+        QCOMPARE(mainform->LettersDirectory, QStringLiteral("/srv/letters"));
+    }
+
+    void loginToALocalPractice()
+    {
+        LoginFixture fixture;
+        const QString path = fixture.makePractice(QStringLiteral("clinic.gdb"));
+        ModalDrivers drivers;
+        drivers.on(QStringLiteral("TLog_In"), loginAs(QStringLiteral("local"), path));
+        mainform->LogIn1Click();
+        QVERIFY(DataModule2->IBDatabase1.connected());
+        QCOMPARE(mainform->windowTitle(), QStringLiteral("Current Practice: clinic"));
+        QVERIFY(mainform->CreateNewPractice1->isEnabled());
+    }
+
+    void loginFailures_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no server listening") << "127.0.0.1/3999" << "TCP/IP"
+                                             << "A connection to the database could not be made.\rPlease check the Interbase "
+                                                "Server is running and that you do not have firewall\rsoftware blocking Kestrix";
+        QTest::newRow("NETBUI") << "MAIN" << "NETBUI" << practice::UnavailableProtocolMessage;
+    }
+    void loginFailures()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, protocol);
+        QFETCH(QString, message);
+        LoginFixture fixture;
+        ModalDrivers drivers;
+        drivers.on(QStringLiteral("TLog_In"), loginAs(server, QStringLiteral("/nowhere/x.gdb"), protocol));
+        ScriptedDialogs dialogs;
+        dialogs.expect(BoxKind::Info, message);
+        mainform->LogIn1Click();
+        QVERIFY(!DataModule2->IBDatabase1.connected());
+    }
+
+    void swapPractice()
+    {
+        LoginFixture fixture;
+        ScriptedDialogs dialogs;
+        dialogs.expect(BoxKind::Message, "Please Log In First");
+        mainform->SwapPracticeClick(QStringLiteral("a.gdb"));
+        QVERIFY(!DataModule2->IBDatabase1.connected());
+
+        mainform->PopupMenu9Popup();
+        QVERIFY(mainform->PopupMenu9->actions().isEmpty());
+        fixture.makePractice(QStringLiteral("b&c.gdb"));
+        fixture.makePractice(QStringLiteral("a.GDB"));
+        mainform->PopupMenu9Popup();
+        QStringList captions;
+        for (QAction* a : mainform->PopupMenu9->actions())
+            captions << a->text();
+        QCOMPARE(captions, (QStringList{QStringLiteral("a.GDB"), QStringLiteral("b&&c.gdb")}));
+        mainform->UserName = QStringLiteral("SYSDBA");
+        mainform->PopupMenu9->actions().at(1)->trigger();
+        QVERIFY(DataModule2->IBDatabase1.connected());
+        QVERIFY(DataModule2->IBDatabase1.databaseName().endsWith(QLatin1String("DATA/b&c.gdb")));
+    }
+
+    void createNewPractice()
+    {
+        LoginFixture fixture;
+        ScriptedDialogs dialogs;
+        mainform->ActiveServerName = QStringLiteral("MAIN");
+        dialogs.expect(BoxKind::Info, "Sorry, you can only create a new practice when logged into your own PC");
+        mainform->CreateNewPractice1Click();
+
+        mainform->ActiveServerName = QStringLiteral("Local");
+        mainform->UserName = QStringLiteral("SYSDBA");
+        for (const QString& unsafe : {QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral(".hidden"),
+                                      QStringLiteral("tab\there")}) {
+            dialogs.expectInput(QStringLiteral("Please enter practice name here"), unsafe);
+            dialogs.expect(BoxKind::Info, TextMatch::startsWith(QStringLiteral("A practice name cannot contain")));
+            mainform->CreateNewPractice1Click();
+        }
+
+        const QString existing = fixture.home.filePath(QStringLiteral("DATA/old.gdb"));
+        QFile f(existing);
+        f.open(QIODevice::WriteOnly);
+        f.write("keep me");
+        f.close();
+        dialogs.expectInput(QStringLiteral("Please enter practice name here"), QStringLiteral("old"));
+        dialogs.expect(BoxKind::Warning, "This file already exists!");
+        mainform->CreateNewPractice1Click();
+        QFile check(existing);
+        check.open(QIODevice::ReadOnly);
+        QCOMPARE(check.readAll(), QByteArray("keep me"));
+        QVERIFY(!DataModule2->IBDatabase1.connected());
+
+        // A new practice: copied, connected (its empty settings row leads to
+        // the update question, answered No), listed by Swap Practice.
+        dialogs.expectInput(QStringLiteral("Please enter practice name here"), QStringLiteral("Riverside"));
+        dialogs.expectQuestion(QStringLiteral("Connect to new practice?"), Answer::Yes);
+        dialogs.expect(BoxKind::Info, "This practice needs updating.\rKestrix will now update this practice");
+        dialogs.expectQuestion(TextMatch::startsWith(QStringLiteral("You have selected to update")), Answer::No);
+        mainform->CreateNewPractice1Click();
+        dialogs.verifyDone();
+        QVERIFY(DataModule2->IBDatabase1.connected());
+        QVERIFY(QFileInfo::exists(fixture.home.filePath(QStringLiteral("DATA/Riverside.gdb"))));
+        QVERIFY(!DataModule2->GetPhysios.isOpen());  // the connection start after a creation skips them
+        QVERIFY(!mainform->NewPracticeCreated);
+        mainform->PopupMenu9Popup();
+        QStringList captions;
+        for (QAction* a : mainform->PopupMenu9->actions())
+            captions << a->text();
+        QVERIFY(captions.contains(QStringLiteral("Riverside.gdb")));
+
+        // A missing master database is reported by name.
+        QFile::remove(fixture.home.filePath(QStringLiteral("default/kestrixmaster.gdb")));
+        dialogs.expectInput(QStringLiteral("Please enter practice name here"), QStringLiteral("Other"));
+        dialogs.expect(BoxKind::Warning, TextMatch::startsWith(QStringLiteral("The master database ")));
+        mainform->CreateNewPractice1Click();
+    }
+
+    void clearPracticeData()
+    {
+        LoginFixture fixture;
+        const QString path = fixture.makePractice(QStringLiteral("clinic.gdb"));
+        LoginFixture::exec(path, {QStringLiteral("insert into patper (accnumber, surname) values (1, 'Hale')"),
+                                  QStringLiteral("insert into physio (phynumber, surname) values (1, 'Kerr')")});
+        ModalDrivers drivers;
+        drivers.on(QStringLiteral("TLog_In"), loginAs(QStringLiteral("local"), path));
+        mainform->LogIn1Click();
+        QVERIFY(DataModule2->IBDatabase1.connected());
+
+        ScriptedDialogs dialogs;
+        dialogs.expectQuestion(QString::fromLatin1(ClearQuestion).arg(0), Answer::Yes, ui::Buttons::YesNo);
+        dialogs.expectQuestion(QString::fromLatin1(ClearQuestion).arg(1), Answer::No, ui::Buttons::YesNo);
+        mainform->ClearPracticeData1Click();
+        QVERIFY(!mainform->WaitNotice);
+
+        for (int i = 0; i < 3; ++i)
+            dialogs.expectQuestion(QString::fromLatin1(ClearQuestion).arg(i), Answer::Yes);
+        mainform->ClearPracticeData1Click();
+        dialogs.verifyDone();
+        QVERIFY(!mainform->WaitNotice);
+        db::Query count(DataModule2->IBDatabase1);
+        count.setSQL(QStringLiteral("select (select count(*) from patper) as CLIENTS, (select count(*) from physio) as PRACTITIONERS from rdb$database"));
+        count.open();
+        QCOMPARE(count.field(QStringLiteral("CLIENTS")).asInteger(), 0);
+        QCOMPARE(count.field(QStringLiteral("PRACTITIONERS")).asInteger(), 1);
+        QVERIFY(DataModule2->GetPhysios.isOpen());
+    }
+
+    void singleInstanceOnALoopbackPort()
+    {
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+        const int port = probe.localPort();
+        probe.close();
+        settings::UserSettings().writeInt(QStringLiteral("SingleInstancePort"), port);
+        {
+            ScriptedDialogs dialogs;
+            Tmainform first;
+            QVERIFY(first.IdUDPServer1);
+            dialogs.expect(BoxKind::Warning,
+                           "You cannot have two copies of Kestrix running, please close this copy. Thank you.");
+            Tmainform second;
+            QVERIFY(!second.IdUDPServer1);
+        }
+        settings::UserSettings().writeInt(QStringLiteral("SingleInstancePort"), 0);
+    }
+
+    void openFileRequests_data()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<bool>("isRequest");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("computer");
+        QTest::newRow("good") << QByteArray("ccFILENAME^/tmp/a b.doc*RECEPTION") << true << "/tmp/a b.doc" << "RECEPTION";
+        QTest::newRow("lines and blanks") << QByteArray("ccFILENAME\r\n^ /tmp/x.rtf \r\n* pc1 \r\n") << true << "/tmp/x.rtf" << "pc1";
+        QTest::newRow("no marker") << QByteArray("FILENAME^/tmp/a*PC") << false << "" << "";
+        QTest::newRow("no caret") << QByteArray("ccFILENAME/tmp/a*PC") << false << "" << "";
+        QTest::newRow("no star") << QByteArray("ccFILENAME^/tmp/a PC") << false << "" << "";
+        QTest::newRow("out of order") << QByteArray("ccFILENAME*PC^/tmp/a") << false << "" << "";
+    }
+    void openFileRequests()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(bool, isRequest);
+        QFETCH(QString, path);
+        QFETCH(QString, computer);
+        const auto request = parseOpenFileRequest(datagram);
+        QCOMPARE(request.has_value(), isRequest);
+        if (request) {
+            QCOMPARE(request->path, path);
+            QCOMPARE(request->computer, computer);
+        }
+    }
+
+    void openFileRequestOpensOnlyDocuments()
+    {
+        QTemporaryDir dir;
+        const QString document = dir.filePath(QStringLiteral("letter.rtf"));
+        const QString program = dir.filePath(QStringLiteral("run.sh"));
+        for (const QString& f : {document, program}) {
+            QFile file(f);
+            file.open(QIODevice::WriteOnly);
+            file.write("x");
+        }
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(openFileRefusal(document), QString());
+        QCOMPARE(openFileRefusal(program), QStringLiteral("The operating system denied access to the specified file."));
+        QCOMPARE(openFileRefusal(dir.filePath(QStringLiteral("gone.rtf"))), QStringLiteral("The specified file was not found."));
+
+        ScriptedDialogs dialogs;
+        Tmainform main;
+        QList<QUrl> opened;
+        main.OpenDocument = [&](const QUrl& url) { opened << url; return true; };
+        QUdpSocket sender;
+        const auto send = [&](const QString& path, const QString& computer) {
+            sender.writeDatagram(QStringLiteral("ccFILENAME^%1*%2").arg(path, computer).toLocal8Bit(),
+                                 QHostAddress::LocalHost, main.IdUDPServer1->localPort());
+        };
+        send(document, QStringLiteral("another-pc"));
+        dialogs.expect(BoxKind::Message, "The operating system denied access to the specified file.");
+        send(program, thisComputerName().toUpper());
+        send(document, thisComputerName().toLower());
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 3000);
+        QCOMPARE(opened.first(), QUrl::fromLocalFile(document));
+        dialogs.verifyDone();
+    }
+
+    void closingAsks()
+    {
+        LoginFixture fixture;
+        ScriptedDialogs dialogs;
+        dialogs.expectQuestion(QStringLiteral("Do you really want to exit?"), Answer::No);
+        QVERIFY(!mainform->FormCloseQuery());
+        dialogs.expectQuestion(QStringLiteral("Do you really want to exit?"), Answer::Yes);
+        dialogs.expect(BoxKind::Info, "The database is not connected, a backup cannot be performed without you logging in");
+        QVERIFY(mainform->FormCloseQuery());
+    }
+
+    void helpFallsBackToTheWelcomePage()
+    {
+        help::HelpRouter router;
+        QVERIFY(router.pageFor(QStringLiteral("login.htm")).endsWith(QLatin1String("help/login.htm")));
+        QVERIFY(router.pageFor(QStringLiteral("no-such-topic.htm")).endsWith(QLatin1String("help/welcome.htm")));
+        QVERIFY(QFileInfo::exists(router.pageFor(QStringLiteral("mainform.htm"))));
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"

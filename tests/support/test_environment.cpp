@@ -1,0 +1,29 @@
+// Every test process starts with its own settings and the built program folder.
+
+#include "platform/settings/settings.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+struct TestEnvironment {
+    QTemporaryDir settingsDir;
+
+    TestEnvironment()
+    {
+        // Tests never read or write the user's own settings.
+        if (qEnvironmentVariableIsEmpty("KX_SETTINGS_DIR"))
+            qputenv("KX_SETTINGS_DIR", settingsDir.path().toUtf8());
+        if (qEnvironmentVariableIsEmpty("KESTRIX_HOME"))
+            qputenv("KESTRIX_HOME", QByteArray(KX_PROGRAM_DIR));
+        // The single-instance listener takes a free loopback port, so test
+        // processes running side by side never meet a running program.
+        settings::UserSettings key;
+        key.writeInt(QStringLiteral("SingleInstancePort"), 0);
+        key.writeString(QStringLiteral("SingleInstanceAddress"), QStringLiteral("127.0.0.1"));
+    }
+};
+
+TestEnvironment environment;
+
+}  // namespace
