@@ -393,6 +393,7 @@ void Tmainform::WaitNoticeClosed()
 void Tmainform::About1Click()
 {
     Tfrmabout about;
+    HelpRouter1->attach(&about, QStringLiteral("about.htm"));
     ui::execModal(about);
 }
 
