@@ -11,6 +11,7 @@
 #include "core/wait.h"
 #include "platform/db/query.h"
 #include "platform/db/storedproc.h"
+#include "platform/ui/money.h"
 #include "platform/db/transaction.h"
 #include "core/datamod.h"
 #include "core/splash.h"
@@ -125,63 +126,138 @@ void Tmainform::setupUi()
     SetClientPagesVisible(false);
 }
 
+std::map<QString, std::function<void()>> Tmainform::commandActions()
+{
+    return {
+        {QStringLiteral("CreateNewPractice1Click"), [this] { CreateNewPractice1Click(); }},
+        {QStringLiteral("ClearPracticeData1Click"), [this] { ClearPracticeData1Click(); }},
+        {QStringLiteral("Exit1Click"), [this] { close(); }},
+        {QStringLiteral("DoDiaryTransfer1Click"), [this] { DoDiaryTransfer1Click(); }},
+        {QStringLiteral("Contents1Click"), [this] { Contents1Click(); }},
+        {QStringLiteral("About1Click"), [this] { About1Click(); }},
+        {QStringLiteral("SwapPracticeClick"), [this] { PopupMenu9->popup(QCursor::pos()); }},
+        {QStringLiteral("ToolButton14Click"), [this] { abcButtonBar1->setVisible(!abcButtonBar1->isVisible()); }},
+        {QStringLiteral("Balance1Click"), [this] { Balance1Click(); }},
+        {QStringLiteral("LogIn1Click"), [this] { LogIn1Click(); }},
+    };
+}
+
+CommandState Tmainform::commandState()
+{
+    CommandState state;
+    state.connected = DataModule2 && DataModule2->IBDatabase1.connected();
+    state.clientCurrent = state.connected && DataModule2->Patient_search.isOpen() &&
+                          !DataModule2->Patient_search.isEmpty() &&
+                          DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).asInteger() > 0;
+    state.hasRight = [this](int right) { return HasUserRight(right); };
+    return state;
+}
+
+const Command* Tmainform::command(const QString& handler) const
+{
+    for (const Command& c : Commands) {
+        if (c.handler == handler)
+            return &c;
+    }
+    return nullptr;
+}
+
+QAction* Tmainform::actionFor(const Command& command)
+{
+    auto* action = new QAction(command.caption(), this);
+    action->setShortcut(command.shortcut);
+    action->setEnabled(command.available());
+    action->setProperty("available", command.available());
+    const Command* c = &command;
+    connect(action, &QAction::triggered, this, [this, c] { runCommand(*c, commandState()); });
+    return action;
+}
+
 void Tmainform::buildMenus()
 {
-    File1 = menuBar()->addMenu(QStringLiteral("&File"));
-    CreateNewPractice1 = File1->addAction(QStringLiteral("Create New Practice..."));
-    connect(CreateNewPractice1, &QAction::triggered, this, &Tmainform::CreateNewPractice1Click);
-    ClearPracticeData1 = File1->addAction(QStringLiteral("Clear Practice Data"));
-    connect(ClearPracticeData1, &QAction::triggered, this, &Tmainform::ClearPracticeData1Click);
-    File1->addSeparator();
-    Exit1 = File1->addAction(QStringLiteral("Exit"));
-    connect(Exit1, &QAction::triggered, this, &QWidget::close);
-
-    Tables1 = menuBar()->addMenu(QStringLiteral("&Tables"));
-    Utilities1 = menuBar()->addMenu(QStringLiteral("&Utilities"));
-    DoDiaryTransfer1 = Utilities1->addAction(QStringLiteral("Do Diary Transfer..."));
-    connect(DoDiaryTransfer1, &QAction::triggered, this, [] {
-        const ui::Answer answer = ui::dialogs().question(
-            QStringLiteral("If you have not been told to perform this operation please select cancel\r"
-                           "If you wish to transfer your old diary to the new diary please select \"Yes\"\r"
-                           "Continue?"),
-            ui::Buttons::YesCancel);
-        if (answer == ui::Answer::Yes)
-            DataModule2->TransferOldDiary();
-    });
-    Update1 = Utilities1->addAction(QStringLiteral("Update..."));
-    connect(Update1, &QAction::triggered, this, &Tmainform::Update1Click);
-    Accounts1 = menuBar()->addMenu(QStringLiteral("&Accounts"));
-    Contracts1 = menuBar()->addMenu(QStringLiteral("&Contracts"));
-    GridFilters1 = menuBar()->addMenu(QStringLiteral("&Grid Filters"));
-    WaitingList1 = menuBar()->addMenu(QStringLiteral("&Waiting List"));
-    CaseHistoryStats1 = menuBar()->addAction(QStringLiteral("Case History Stats..."));
-    Statistics1 = menuBar()->addMenu(QStringLiteral("&Statistics"));
-    Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* contents = Help1->addAction(QStringLiteral("Contents..."));
-    connect(contents, &QAction::triggered, this, &Tmainform::Contents1Click);
-    About1 = Help1->addAction(QStringLiteral("About..."));
-    connect(About1, &QAction::triggered, this, &Tmainform::About1Click);
+    Commands = commandTable();
+    const auto actions = commandActions();
+    for (Command& c : Commands) {
+        if (const auto found = actions.find(c.handler); found != actions.end())
+            c.run = found->second;
+    }
+    std::map<QString, QMenu*> menus;
+    const auto menuAt = [&](const QStringList& path) {
+        QMenu* parent = nullptr;
+        QString key;
+        for (const QString& part : path) {
+            key += QLatin1Char('|') + part;
+            QMenu*& menu = menus[key];
+            if (!menu)
+                menu = parent ? parent->addMenu(part) : menuBar()->addMenu(part);
+            parent = menu;
+        }
+        return parent;
+    };
+    for (const Command& c : Commands) {
+        const QStringList path = c.place.split(QLatin1Char('|'));
+        if (path.first() == QLatin1String("toolbar") || path.first() == QLatin1String("sidebar"))
+            continue;
+        if (path.size() == 1 && c.handler.isEmpty()) {
+            menuAt(path);  // a menu whose items come with their own windows
+            continue;
+        }
+        QAction* action = actionFor(c);
+        if (path.size() == 1)
+            menuBar()->addAction(action);
+        else
+            menuAt(path.mid(0, path.size() - 1))->addAction(action);
+        actionsByHandler_[c.handler] = action;
+    }
+    File1 = menus[QStringLiteral("|&File")];
+    Tables1 = menus[QStringLiteral("|&Tables")];
+    Utilities1 = menus[QStringLiteral("|&Utilities")];
+    Accounts1 = menus[QStringLiteral("|&Accounts")];
+    Contracts1 = menus[QStringLiteral("|&Contracts")];
+    GridFilters1 = menus[QStringLiteral("|&Grid Filters")];
+    WaitingList1 = menus[QStringLiteral("|&Waiting List")];
+    Statistics1 = menus[QStringLiteral("|&Statistics")];
+    Help1 = menus[QStringLiteral("|&Help")];
+    CaseHistoryStats1 = actionsByHandler_[QStringLiteral("CaseHistoryStats1Click")];
+    CreateNewPractice1 = actionsByHandler_[QStringLiteral("CreateNewPractice1Click")];
+    ClearPracticeData1 = actionsByHandler_[QStringLiteral("ClearPracticeData1Click")];
+    Exit1 = actionsByHandler_[QStringLiteral("Exit1Click")];
+    About1 = actionsByHandler_[QStringLiteral("About1Click")];
+    DoDiaryTransfer1 = actionsByHandler_[QStringLiteral("DoDiaryTransfer1Click")];
+    Update1 = actionsByHandler_[QStringLiteral("Update1Click")];
 }
 
 void Tmainform::buildToolBar()
 {
     QToolBar* bar = addToolBar(QStringLiteral("Commands"));
     bar->setObjectName(QStringLiteral("ToolBar1"));
-    BackupToolButton = bar->addAction(QStringLiteral("Backup"));
-    DoRestore = bar->addAction(QStringLiteral("Restore"));
-    ToolButton36 = bar->addAction(QStringLiteral("Active/Dormant"));
-    ToolButton9 = bar->addAction(QStringLiteral("Diary"));
-    SwapPracticeButton = bar->addAction(QStringLiteral("Swap Practice"));
+    for (const Command& c : Commands) {
+        if (!c.place.startsWith(QLatin1String("toolbar|")) || c.handler == QLatin1String("Balance1Click"))
+            continue;
+        QAction* action = actionFor(c);
+        bar->addAction(action);
+        actionsByHandler_[c.handler] = action;
+    }
+    BackupToolButton = actionsByHandler_[QStringLiteral("BackupToolButtonClick")];
+    DoRestore = actionsByHandler_[QStringLiteral("DoRestoreClick")];
+    ToolButton36 = actionsByHandler_[QStringLiteral("ToolButton36Click")];
+    ToolButton9 = actionsByHandler_[QStringLiteral("ToolButton9Click")];
+    SwapPracticeButton = actionsByHandler_[QStringLiteral("SwapPracticeClick")];
+    ToolButton38 = actionsByHandler_[QStringLiteral("ToolButton38Click")];
     PopupMenu9 = new QMenu(this);
     SwapPracticeButton->setMenu(PopupMenu9);
     connect(PopupMenu9, &QMenu::aboutToShow, this, &Tmainform::PopupMenu9Popup);
-    connect(SwapPracticeButton, &QAction::triggered, this, [this] {
-        PopupMenu9->popup(QCursor::pos());
-    });
-    ToolButton38 = bar->addAction(QStringLiteral("Email"));
+
+    // The account caption button, with "Balance" on its drop-down menu.
     panel12 = new QToolButton(bar);
     panel12->setPopupMode(QToolButton::MenuButtonPopup);
     panel12->setEnabled(false);
+    auto* balanceMenu = new QMenu(panel12);
+    for (const Command& c : Commands) {
+        if (c.handler == QLatin1String("Balance1Click"))
+            balanceMenu->addAction(actionFor(c));
+    }
+    panel12->setMenu(balanceMenu);
     bar->addWidget(panel12);
     ComboBox2 = new QComboBox(bar);
     ComboBox2->setEnabled(false);
@@ -192,37 +268,124 @@ void Tmainform::buildSideBar()
 {
     abcButtonBar1 = new QToolBox;
     abcButtonBar1->setObjectName(QStringLiteral("abcButtonBar1"));
-    abcButtonList1 = new QListWidget;
-    UserPage = abcButtonList1;
-    const std::pair<const char*, int> userItems[] = {{"Log In", 0},           {"Search for client", 1},
-                                                     {"Add a client", 5},     {"Search for Server", 3},
-                                                     {"Invoice number search", 4}, {"Exit", 2}};
-    for (const auto& [caption, tag] : userItems) {
-        auto* item = new QListWidgetItem(QLatin1String(caption), abcButtonList1);
-        item->setData(Qt::UserRole, tag);
-        // Only the items whose windows exist can be used.
-        if (tag != 0 && tag != 2)
-            item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+    std::map<QString, QListWidget*> pages;
+    for (const Command& c : Commands) {
+        const QStringList path = c.place.split(QLatin1Char('|'));
+        if (path.first() != QLatin1String("sidebar"))
+            continue;
+        QListWidget*& list = pages[path[1]];
+        if (!list) {
+            list = new QListWidget;
+            abcButtonBar1->addItem(list, path[1]);
+            connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+                if (const Command* found = command(item->data(Qt::UserRole + 1).toString(), item->data(Qt::UserRole).toInt(),
+                                                   item->listWidget()))
+                    runCommand(*found, commandState());
+            });
+        }
+        auto* entry = new QListWidgetItem(c.caption(), list);
+        entry->setData(Qt::UserRole, c.tag);
+        entry->setData(Qt::UserRole + 1, path[1]);
+        if (!c.available())
+            entry->setFlags(entry->flags() & ~Qt::ItemIsEnabled);
     }
-    connect(abcButtonList1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (!(item->flags() & Qt::ItemIsEnabled))
-            return;
-        const int tag = item->data(Qt::UserRole).toInt();
-        if (tag == 0)
-            LogIn1Click();
-        else if (tag == 2)
-            close();
-    });
-    ClientDetailsPage = new QWidget;
-    ClientLettersPage = new QWidget;
-    FinancialPage = new QWidget;
-    LoanedItemsPage = new QWidget;
-    abcButtonBar1->addItem(UserPage, QStringLiteral("User"));
-    abcButtonBar1->addItem(ClientDetailsPage, QStringLiteral("Client Details"));
-    abcButtonBar1->addItem(ClientLettersPage, QStringLiteral("Client Letters"));
-    abcButtonBar1->addItem(FinancialPage, QStringLiteral("Financial"));
-    abcButtonBar1->addItem(LoanedItemsPage, QStringLiteral("Loaned Items"));
+    abcButtonList1 = pages[QStringLiteral("User")];
+    UserPage = abcButtonList1;
+    ClientDetailsPage = pages[QStringLiteral("Client Details")];
+    ClientLettersPage = new QListWidget;
+    abcButtonBar1->insertItem(2, ClientLettersPage, QStringLiteral("Client Letters"));
+    FinancialPage = pages[QStringLiteral("Financial")];
+    LoanedItemsPage = pages[QStringLiteral("Loaned Items")];
     abcButtonBar1->setFixedWidth(125);
+    connect(abcButtonBar1, &QToolBox::currentChanged, this, &Tmainform::abcButtonBar1Changing);
+}
+
+const Command* Tmainform::command(const QString& page, int tag, QListWidget*) const
+{
+    for (const Command& c : Commands) {
+        if (c.tag == tag && c.place.startsWith(QStringLiteral("sidebar|") + page + QLatin1Char('|')))
+            return &c;
+    }
+    return nullptr;
+}
+
+void Tmainform::abcButtonBar1Changing(int index)
+{
+    // The guard runs before the page shows; going back re-enters here with
+    // the page that was shown, which is always allowed.
+    if (index == sideBarPage_)
+        return;
+    QWidget* page = abcButtonBar1->widget(index);
+    QString refusal;
+    if (page == FinancialPage && !HasUserRight(3))
+        refusal = QStringLiteral("You are not allowed to access these details");
+    else if (!page->isEnabled())
+        refusal = QStringLiteral("You must search for a patient before accessing these details");
+    if (refusal.isEmpty()) {
+        sideBarPage_ = index;
+        return;
+    }
+    if (page == FinancialPage)
+        ui::dialogs().warning(refusal);
+    else
+        ui::dialogs().info(refusal);
+    abcButtonBar1->setCurrentIndex(sideBarPage_);
+}
+
+bool Tmainform::HasUserRight(int right)
+{
+    if (UserName.toUpper() == QLatin1String("SYSDBA"))
+        return true;
+    if (!DataModule2 || !DataModule2->IBDatabase1.connected())
+        return false;
+    db::Transaction sectransaction(DataModule2->IBDatabase1);
+    try {
+        db::Query sec(DataModule2->IBDatabase1, &sectransaction);
+        sec.setSQL(QStringLiteral("select * from sec where upper(username)  = :username"));
+        sec.setParam(QStringLiteral("username"), UserName.toUpper());
+        sec.open();
+        const bool held = !sec.isEmpty() && (sec.field(QStringLiteral("ATTRIBUTES")).asInteger() >> right) & 1;
+        sec.close();
+        sectransaction.rollback();
+        return held;
+    } catch (const std::exception& e) {
+        ui::dialogs().warning(ExceptionMessage(e));
+        if (sectransaction.active()) {
+            try {
+                sectransaction.rollback();
+            } catch (const db::Error&) {
+            }
+        }
+        return false;
+    }
+}
+
+void Tmainform::DoDiaryTransfer1Click()
+{
+    const ui::Answer answer = ui::dialogs().question(
+        QStringLiteral("If you have not been told to perform this operation please select cancel\r"
+                       "If you wish to transfer your old diary to the new diary please select \"Yes\"\r"
+                       "Continue?"),
+        ui::Buttons::YesCancel);
+    if (answer == ui::Answer::Yes)
+        DataModule2->TransferOldDiary();
+}
+
+void Tmainform::Balance1Click()
+{
+    db::Transaction BalanceTransaction(DataModule2->IBDatabase1);
+    try {
+        db::StoredProc patbalance(DataModule2->IBDatabase1, &BalanceTransaction);
+        patbalance.setProcedureName(QStringLiteral("PATBALANCE"));
+        patbalance.setParam(QStringLiteral("account"),
+                            DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).value());
+        patbalance.execProc();
+        const double balance = patbalance.output(QStringLiteral("BALANCE1")).toDouble();
+        BalanceTransaction.commit();
+        ui::dialogs().info(QStringLiteral("Patient balance: ") + ui::formatMoney(balance));
+    } catch (const std::exception& e) {
+        ui::dialogs().warning(ExceptionMessage(e));
+    }
 }
 
 void Tmainform::buildPages()
@@ -321,9 +484,10 @@ void Tmainform::SetPracticeCommandsEnabled(bool enabled)
 {
     for (QMenu* menu : {Tables1, Utilities1, Accounts1, Contracts1, Statistics1, GridFilters1, WaitingList1})
         menu->menuAction()->setEnabled(enabled);
+    // A command whose window is not part of the program stays disabled.
     for (QAction* action : {CaseHistoryStats1, CreateNewPractice1, ClearPracticeData1, BackupToolButton,
                             DoRestore, SwapPracticeButton, ToolButton9, ToolButton36, ToolButton38})
-        action->setEnabled(enabled);
+        action->setEnabled(enabled && action->property("available").toBool());
     FinancialPage->setEnabled(enabled);
     if (!enabled) {
         ClientDetailsPage->setEnabled(false);

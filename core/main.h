@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/commands.h"
 #include "platform/help/helprouter.h"
 
 #include <QColor>
@@ -8,6 +9,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <map>
 
 class QAction;
 class QComboBox;
@@ -162,6 +164,17 @@ public:
     // Runs the structural update of the practice (set by the update window).
     std::function<void()> RunMetadataUpdate;
 
+    // The command table with the actions of the commands whose windows exist.
+    QList<Command> Commands;
+    const Command* command(const QString& handler) const;
+    CommandState commandState();
+    // Whether the logged-in user holds right `right` (bit 0 to 8 of SEC.ATTRIBUTES).
+    bool HasUserRight(int right);
+    void DoDiaryTransfer1Click();
+    void Balance1Click();
+    // The side bar's page guard.
+    void abcButtonBar1Changing(int index);
+
     // The window's life.
     void FormCreate();
     void FormActivate();
@@ -205,6 +218,11 @@ private:
     void buildSideBar();
     void buildPages();
 
+    std::map<QString, std::function<void()>> commandActions();
+    QAction* actionFor(const Command& command);
+    const Command* command(const QString& page, int tag, QListWidget* list) const;
+    std::map<QString, QAction*> actionsByHandler_;
+    int sideBarPage_ = 0;
     bool backupCheckPending_ = false;
     bool scheduleOffered_ = false;
 };

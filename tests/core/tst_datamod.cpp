@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -136,11 +137,13 @@ private slots:
         QCOMPARE(mainform->PracticeName, QStringLiteral("Riverside Physio"));
         QCOMPARE(mainform->StatusPanel1->text(), QStringLiteral("MESSAGE: This computer is responsible for backing up!"));
         QCOMPARE(mainform->StatusPanel0->text(), QStringLiteral("practice.gdb"));
-        QVERIFY(mainform->ToolButton9->isEnabled());
+        QVERIFY(mainform->CreateNewPractice1->isEnabled());
+        QVERIFY(mainform->Tables1->menuAction()->isEnabled());
         QVERIFY(DataModule2->GetPhysios.isOpen() && DataModule2->getreferrals.isOpen());
         QVERIFY(Datamodule3->contracts.isOpen());
         DataModule2->IBDatabase1.close();
-        QVERIFY(!mainform->ToolButton9->isEnabled());
+        QVERIFY(!mainform->CreateNewPractice1->isEnabled());
+        QVERIFY(!mainform->Tables1->menuAction()->isEnabled());
         QVERIFY(!DataModule2->GetHealthCos.isOpen());
     }
 

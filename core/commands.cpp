@@ -1,0 +1,196 @@
+#include "core/commands.h"
+
+#include "core/common.h"
+
+namespace {
+
+const QString NotAuthorised = QStringLiteral("Sorry, you are not authorised to view these details");
+
+Command item(const char* place, const char* handler)
+{
+    Command c;
+    c.place = QString::fromUtf8(place);
+    c.handler = QString::fromUtf8(handler);
+    return c;
+}
+
+Command withRight(Command c, int right, const QString& refusal, ui::BoxKind kind = ui::BoxKind::Info)
+{
+    c.right = right;
+    c.rightRefusal = refusal;
+    c.rightRefusalKind = kind;
+    return c;
+}
+
+Command needing(Command c, Needs needs, const QString& refusal, ui::BoxKind kind = ui::BoxKind::Info)
+{
+    c.needs = needs;
+    c.needsRefusal = refusal;
+    c.needsRefusalKind = kind;
+    return c;
+}
+
+Command sidebar(const char* place, int tag, const char* handler = "")
+{
+    Command c = item(place, handler);
+    c.tag = tag;
+    return c;
+}
+
+}  // namespace
+
+void showBox(ui::BoxKind kind, const QString& text)
+{
+    switch (kind) {
+    case ui::BoxKind::Warning:
+        ui::dialogs().warning(text);
+        break;
+    case ui::BoxKind::Message:
+        ui::dialogs().message(text);
+        break;
+    default:
+        ui::dialogs().info(text);
+        break;
+    }
+}
+
+bool mayRun(const Command& command, const CommandState& state)
+{
+    const bool missing = (command.needs == Needs::Connection && !state.connected) ||
+                         (command.needs == Needs::Client && !state.clientCurrent);
+    if (missing) {
+        showBox(command.needsRefusalKind, command.needsRefusal);
+        return false;
+    }
+    if (command.right >= 0 && !(state.hasRight && state.hasRight(command.right))) {
+        showBox(command.rightRefusalKind, command.rightRefusal);
+        return false;
+    }
+    return true;
+}
+
+void runCommand(const Command& command, const CommandState& state)
+{
+    if (!command.available() || !mayRun(command, state))
+        return;
+    try {
+        command.run();
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+}
+
+QList<Command> commandTable()
+{
+    using ui::BoxKind;
+    return {
+        // File
+        item("&File|Create New Practice...", "CreateNewPractice1Click"),
+        item("&File|Clear Practice Data", "ClearPracticeData1Click"),
+        item("&File|Unzip Kestrix 3.6 Backup...", "UnzipKestrix36Backup1Click"),
+        item("&File|Setup letters directory...", "SetupLettersDirectory1Click"),
+        item("&File|Help", ""),
+        item("&File|Exit", "Exit1Click"),
+        // Tables
+        item("&Tables|Banking..", "Banking1Click"),
+        item("&Tables|Consultants...", "Consultants1Click"),
+        item("&Tables|Diagnoses|Edit...", "Edit23Click"),
+        item("&Tables|G&P's|Edit...", "Edit21Click"),
+        item("&Tables|&Groups|Edit..", "Edit20Click"),
+        item("&Tables|Health &Companies|Edit...", "Edit22Click"),
+        item("&Tables|Invoice Comment Editor...", "InvoiceCommentEditor1Click"),
+        item("&Tables|OCPPP Codes editor", "OCPPPCodeseditor1Click"),
+        item("&Tables|Outcome Measurements Editor...", "OutcomeMeasurementsEditor1Click"),
+        item("&Tables|Payment method editor...", "Paymentmethodeditor1Click"),
+        withRight(item("&Tables|&Practitioners|Edit...", "Edit19Click"), 8, NotAuthorised),
+        withRight(item("&Tables|&Practitioners|Practitioner Payments...", "PractitionerPayments1Click"), 8, NotAuthorised),
+        item("&Tables|Referrals...", "Referrals1Click"),
+        item("&Tables|Suppliers", "Suppliers1Click"),
+        item("&Tables|Treatment/Items Editor...", "TreatmentItemsEditor1Click"),
+        // Utilities
+        item("&Utilities|Add a new user...", "Addanewuser1Click"),
+        item("&Utilities|Backup current Practice...", "BackupcurrentPractice1Click"),
+        item("&Utilities|Backup Scheduler...", "BackupScheduler1Click"),
+        item("&Utilities|Birthday List...", "BirthdayList1Click"),
+        item("&Utilities|Change passwords...", "Changepasswords1Click"),
+        item("&Utilities|Charts...", "Charts1Click"),
+        item("&Utilities|Database repair and integrity checker", "Databaserepairandintegritychecker1Click"),
+        item("&Utilities|Database Information...", "DatabaseInofrmation1Click"),
+        item("&Utilities|Do Diary Transfer...", "DoDiaryTransfer1Click"),
+        item("&Utilities|Import Kestrix 3.6 data...", "ImportKestrix36data1Click"),
+        item("&Utilities|Options..", "Options1Click"),
+        item("&Utilities|Practice Information", "PracticeInformation1Click"),
+        item("&Utilities|Restore current Practice...", "Restorecurrentpractice1Click"),
+        item("&Utilities|Set Security for Users...", "setSecurityforUsers1Click"),
+        item("&Utilities|SQL Window...", "SQLWindow1Click"),
+        item("&Utilities|Update...", "Update1Click"),
+        item("&Utilities|Verify Database...", "VerifyDatabase1Click"),
+        // Accounts
+        [] {
+            Command c = withRight(item("&Accounts|Expenditure...", "Expenditure2Click"), 1, NotAuthorised, BoxKind::Warning);
+            c.shortcut = QKeySequence(Qt::CTRL | Qt::Key_X);
+            return c;
+        }(),
+        [] {
+            Command c = withRight(item("&Accounts|Miscellaneous Income...", "Income1Click"), 2, NotAuthorised, BoxKind::Warning);
+            c.shortcut = QKeySequence(Qt::CTRL | Qt::Key_I);
+            return c;
+        }(),
+        // Contracts, Letters, Grid Filters, Waiting List, Case History Stats, Statistics, Help
+        item("&Contracts|Add/edit contracts ..Raise invoices", "Addeditcontracts1Click"),
+        item("Lette&rs", ""),
+        item("&Grid Filters", ""),
+        item("&Waiting List|Show waiting list...", "Showwaitinglist1Click"),
+        item("Case History Stats...", "CaseHistoryStats1Click"),
+        needing(item("&Statistics|Registrations by referral...", "Registrationsbyreferral1Click"), Needs::Connection,
+                QStringLiteral("Please Log In first...")),
+        item("&Statistics|Yearly statistics...", "Yearlystatistics1Click"),
+        item("&Help|Contents...", "Contents1Click"),
+        item("&Help|About...", "About1Click"),
+
+        // Toolbar
+        needing(item("toolbar|Backup", "BackupToolButtonClick"), Needs::Connection,
+                QStringLiteral("Please Log In before backing up")),
+        item("toolbar|Restore", "DoRestoreClick"),
+        item("toolbar|&Search for client", "ToolButton25Click"),
+        item("toolbar|Word Processor", "ToolButton8Click"),
+        item("toolbar|Active/Dormant", "ToolButton36Click"),
+        withRight(item("toolbar|Diary", "ToolButton9Click"), 0,
+                  QStringLiteral("You are not authorised to access this information"), BoxKind::Warning),
+        item("toolbar|Swap Practice", "SwapPracticeClick"),
+        item("toolbar|Toggle Side Bar", "ToolButton14Click"),
+        needing(item("toolbar|Day List", "ToolButton34Click"), Needs::Connection,
+                QStringLiteral("Please log in to access the Day List")),
+        needing(item("toolbar|&Your To Do List", "ToolButton26Click"), Needs::Connection,
+                QStringLiteral("Please Log In to use the To Do List")),
+        item("toolbar|Email", "ToolButton38Click"),
+        item("toolbar|Balance", "Balance1Click"),
+
+        // Side bar pages
+        sidebar("sidebar|User|Log In", 0, "LogIn1Click"),
+        sidebar("sidebar|User|Search for client", 1),
+        needing(sidebar("sidebar|User|Add a client", 5), Needs::Connection, QStringLiteral("Please log in first")),
+        sidebar("sidebar|User|Search for Server", 3),
+        sidebar("sidebar|User|Invoice number search", 4),
+        sidebar("sidebar|User|Exit", 2, "Exit1Click"),
+        sidebar("sidebar|Client Details|Patient Notes", 8),
+        sidebar("sidebar|Client Details|Give Diagnosis", 1),
+        sidebar("sidebar|Client Details|View Patient Diagnoses", 2),
+        sidebar("sidebar|Client Details|OCPPP Outcome Measurement Form", 4),
+        sidebar("sidebar|Client Details|Picture Form", 6),
+        sidebar("sidebar|Client Details|Attach document", 5),
+        sidebar("sidebar|Client Details|View attached documents", 7),
+        sidebar("sidebar|Financial|Todays Statistics", 0),
+        sidebar("sidebar|Financial|Period Statistics", 1),
+        sidebar("sidebar|Financial|Invoice Run", 2),
+        sidebar("sidebar|Financial|Reprint Invoices", 6),
+        sidebar("sidebar|Financial|Invoice Reminders", 3),
+        sidebar("sidebar|Financial|Private Aged Debtors", 4),
+        sidebar("sidebar|Financial|Aged Health Co Debts", 9),
+        sidebar("sidebar|Financial|Group Aged Debtors", 5),
+        sidebar("sidebar|Financial|Practitioner Treatments", 7),
+        sidebar("sidebar|Financial|Selected date practitioner treatments", 8),
+        sidebar("sidebar|Financial|Item Usage Report", 10),
+        sidebar("sidebar|Loaned Items|Lend an item", 0),
+    };
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// The main window's command table: every menu item, toolbar button and side
+// bar item with what it needs first (a connection, a current client, a
+// right), its refusal text and what it runs. A command whose window is not
+// part of the program yet has no action and stays disabled.
+
+#include "platform/ui/dialogs.h"
+
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+enum class Needs { Nothing, Connection, Client };
+
+struct Command {
+    QString place;    // "&Tables|Consultants...", "toolbar|Diary", "sidebar|User|Log In"
+    QString handler;  // the handler's name, e.g. "Consultants1Click"
+    int tag = -1;     // side bar items: the Tag the bar dispatches on
+    QKeySequence shortcut;
+    Needs needs = Needs::Nothing;
+    QString needsRefusal;
+    ui::BoxKind needsRefusalKind = ui::BoxKind::Info;
+    int right = -1;  // the HasUserRight bit, -1 for none
+    QString rightRefusal;
+    ui::BoxKind rightRefusalKind = ui::BoxKind::Info;
+    std::function<void()> run;
+
+    bool available() const { return bool(run); }
+    QString caption() const { return place.section(QLatin1Char('|'), -1); }
+};
+
+// What the checks look at.
+struct CommandState {
+    bool connected = false;
+    bool clientCurrent = false;
+    std::function<bool(int)> hasRight;
+};
+
+// Checks what the command needs, in order: connection or client, then right;
+// shows the refusal and answers false when one is missing.
+bool mayRun(const Command& command, const CommandState& state);
+
+// Checks, then runs the command; an error it raises is shown in an
+// information box.
+void runCommand(const Command& command, const CommandState& state);
+
+// The table, without actions: the main window gives actions to the commands
+// whose windows exist.
+QList<Command> commandTable();
+
+// Shows a box of the given kind.
+void showBox(ui::BoxKind kind, const QString& text);
