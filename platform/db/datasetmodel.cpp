@@ -28,6 +28,7 @@ void DatasetModel::setDataset(Query* dataset)
         connect(dataset_, &Query::rowRemoved, this, &DatasetModel::onRowRemoved);
         connect(dataset_, &Query::rowChanged, this, &DatasetModel::onRowChanged);
         connect(dataset_, &Query::currentRowChanged, this, &DatasetModel::onCurrentRowChanged);
+        connect(dataset_, &Query::rowsReordered, this, &DatasetModel::refreshColumns);
     }
     reset();
 }
@@ -243,6 +244,10 @@ private:
             selection->clear();
             return;
         }
+        // The view is on this row already (the user picked it): a selection
+        // of several rows stays.
+        if (selection->currentIndex().row() == row && selection->hasSelection())
+            return;
         selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         view_.scrollTo(index);
     }

@@ -72,8 +72,9 @@ private:
 
 // Keeps a view's current row and the dataset's current row in step: picking a
 // row in the view moves the dataset there (posting a pending edit first); the
-// dataset's moves select the row in the view. Sets the view's model and row
-// selection; the link lives as long as the view.
+// dataset's moves select the row in the view (rows the user selected beside
+// the current one stay selected until the dataset moves elsewhere). Sets the
+// view's model and row selection; the link lives as long as the view.
 void linkView(QAbstractItemView& view, DatasetModel& model);
 
 }  // namespace db

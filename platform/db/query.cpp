@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace db {
 
@@ -589,7 +590,16 @@ void Query::open()
     oldRow_.clear();
     modified_ = false;
     state_ = DatasetState::Browse;
-    fetchOne();
+    try {
+        fetchOne();
+        if (!sortField_.isEmpty()) {
+            fetchAll();
+            sortRows();
+        }
+    } catch (...) {
+        abandonOpen();
+        throw;
+    }
     current_ = rows_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = rows_.empty();
@@ -642,6 +652,89 @@ void Query::execSQL()
         rows_.push_back(std::move(out));
         current_ = 0;
     }
+}
+
+// A fetch failed while opening: the dataset stays closed.
+void Query::abandonOpen()
+{
+    closeCursor();
+    if (boundTo_)
+        boundTo_->unbind(this);
+    boundTo_ = nullptr;
+    rows_.clear();
+    current_ = -1;
+    state_ = DatasetState::Inactive;
+}
+
+void Query::setSortOrder(const QString& fieldName, Qt::SortOrder order)
+{
+    if (isOpen())
+        checkBrowseMode();
+    sortField_ = fieldName;
+    sortOrder_ = order;
+    if (!isOpen() || sortField_.isEmpty())
+        return;
+    fetchAll();
+    sortRows();
+    emit rowsReordered();
+}
+
+QVariant Query::sortKey(const Row& row, const Field& field)
+{
+    // Read as displayTextAt() reads: the row's own values and lookups.
+    const Row* previous = calculating_;
+    calculating_ = &row;
+    const auto restore = qScopeGuard([&] { calculating_ = previous; });
+    return field.value();
+}
+
+namespace {
+
+// Nulls first; text without regard to case; other values by their own order.
+bool sortsBefore(const QVariant& a, const QVariant& b, FieldType type)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && !b.isNull();
+    if (isText(type))
+        return a.toString().compare(b.toString(), Qt::CaseInsensitive) < 0;
+    switch (type) {
+    case FieldType::Integer:
+        return a.toLongLong() < b.toLongLong();
+    case FieldType::Float:
+        return a.toDouble() < b.toDouble();
+    default:
+        return QVariant::compare(a, b) == QPartialOrdering::Less;
+    }
+}
+
+}  // namespace
+
+void Query::sortRows()
+{
+    const Field* field = findField(sortField_);
+    if (!field)
+        return;
+    std::vector<QVariant> keys;
+    keys.reserve(rows_.size());
+    for (const Row& row : rows_)
+        keys.push_back(sortKey(row, *field));
+    std::vector<int> order(rows_.size());
+    std::iota(order.begin(), order.end(), 0);
+    const bool descending = sortOrder_ == Qt::DescendingOrder;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return descending ? sortsBefore(keys[size_t(b)], keys[size_t(a)], field->type())
+                          : sortsBefore(keys[size_t(a)], keys[size_t(b)], field->type());
+    });
+    std::vector<Row> sorted;
+    sorted.reserve(rows_.size());
+    int current = -1;
+    for (size_t i = 0; i < order.size(); ++i) {
+        sorted.push_back(std::move(rows_[size_t(order[i])]));
+        if (order[i] == current_)
+            current = int(i);
+    }
+    rows_ = std::move(sorted);
+    current_ = current;
 }
 
 void Query::closeCursor()

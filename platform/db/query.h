@@ -202,6 +202,17 @@ public:
     void checkBrowseMode();
     bool canModify() const;
 
+    // Rows in the order of one field, sorted here rather than by the
+    // database so that calculated and lookup fields sort too. Setting it on
+    // an open dataset fetches the rest of the result and sorts the rows (the
+    // current row stays on its record); every later open sorts the same way.
+    // Nulls sort lowest, text compares without regard to case, equal values
+    // keep the statement's order. An empty name leaves the rows as they are
+    // and gives the statement's order from the next open.
+    void setSortOrder(const QString& fieldName, Qt::SortOrder order = Qt::AscendingOrder);
+    const QString& sortField() const { return sortField_; }
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
+
     // For grids: the rows fetched so far, read without moving.
     int fetchedCount() const { return int(rows_.size()); }
     bool canFetchMore() const { return cursor_ != nullptr; }
@@ -234,6 +245,8 @@ signals:
     void rowChanged(int row);
     void currentRowChanged(int row);
     void stateChanged(db::DatasetState state);
+    // The same rows, sorted into another order.
+    void rowsReordered();
 
 private:
     class Client;
@@ -247,6 +260,9 @@ private:
     bool fetchOne();
     void fetchAll();
     void closeCursor();
+    void abandonOpen();
+    void sortRows();
+    QVariant sortKey(const Row& row, const Field& field);
     void calculate(Row& row);
     void scrollTo(int row, bool bof, bool eof);
     QVariant& cell(int column);
@@ -297,6 +313,8 @@ private:
     bool modified_ = false;
     const Row* calculating_ = nullptr;
     qint64 rowsAffected_ = 0;
+    QString sortField_;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
 
 }  // namespace db

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace grid {
+
+class GridModel;
+
+// Draws a DataGrid's cells and makes its in-place editors: editors bound to
+// the current row's field (a combo box for a choice column, a line edit
+// otherwise), which put the dataset into edit mode and write each change
+// themselves, as the window's own data-aware editors do.
+class GridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    GridDelegate(GridModel& model, QObject* parent = nullptr);
+
+    // The height of a row's cells; 0: the whole row. Under a preview line the
+    // cells take the row's first line only.
+    void setCellHeight(int height) { cellHeight_ = height; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget*, const QModelIndex&) const override {}
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+
+private:
+    QStyleOptionViewItem cellOption(const QStyleOptionViewItem& option) const;
+
+    GridModel& model_;
+    int cellHeight_ = 0;
+};
+
+}  // namespace grid

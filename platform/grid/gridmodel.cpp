@@ -1,0 +1,100 @@
+#include "platform/grid/gridmodel.h"
+
+#include <QBrush>
+#include <QDebug>
+
+namespace grid {
+
+Choices Choices::yesNo()
+{
+    return {{QStringLiteral("Yes"), QStringLiteral("No")}, {QStringLiteral("1"), QStringLiteral("0")}, 1};
+}
+
+Choices Choices::pickList(const QStringList& items) { return {items, items, -1}; }
+
+int Choices::indexOf(const QVariant& value) const
+{
+    const qsizetype found = value.isNull() ? -1 : stored.indexOf(value.toString());
+    return found >= 0 ? int(found) : fallback;
+}
+
+QString Choices::textFor(const QVariant& value) const
+{
+    const int index = indexOf(value);
+    return index >= 0 ? texts.value(index) : value.toString();
+}
+
+GridModel::GridModel(QObject* parent) : db::DatasetModel(nullptr, parent) {}
+
+void GridModel::setRowColours(RowColourHook hook)
+{
+    rowColours_ = std::move(hook);
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void GridModel::setChoices(const QString& fieldName, Choices choices)
+{
+    choices_[fieldName.toUpper()] = std::move(choices);
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+const Choices* GridModel::choicesAt(int column) const
+{
+    const db::Field* field = fieldAt(column);
+    const auto found = field ? choices_.find(field->name().toUpper()) : choices_.end();
+    return found == choices_.end() ? nullptr : &found->second;
+}
+
+void GridModel::setEditable(bool editable) { editable_ = editable; }
+
+bool GridModel::canEdit(const QModelIndex& index) const
+{
+    const db::Field* field = fieldAt(index.column());
+    return editable_ && field && dataset()->canModify() && !field->isCalculated() && !field->isLookup() &&
+           field->type() != db::FieldType::Blob;
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        if (const Choices* choices = choicesAt(index.column()))
+            return choices->textFor(db::DatasetModel::data(index, Qt::EditRole));
+        break;
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole: {
+        const RowColours colours = coloursOf(index.row());
+        const QColor& colour = role == Qt::BackgroundRole ? colours.background : colours.text;
+        return colour.isValid() ? QVariant(QBrush(colour)) : QVariant();
+    }
+    default:
+        break;
+    }
+    return db::DatasetModel::data(index, role);
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = db::DatasetModel::flags(index);
+    if (index.isValid() && canEdit(index))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+RowColours GridModel::coloursOf(int row) const
+{
+    if (!rowColours_ || !dataset() || row >= dataset()->fetchedCount())
+        return {};
+    try {
+        return rowColours_(GridRow(*dataset(), row));
+    } catch (const db::Error& e) {  // a lookup that cannot be read: the grid's own colours
+        qWarning() << "row colours failed:" << e.message();
+        return {};
+    }
+}
+
+}  // namespace grid

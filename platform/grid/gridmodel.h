@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/db/datasetmodel.h"
+#include "platform/grid/rowcolours.h"
+
+#include <QStringList>
+
+#include <map>
+
+namespace grid {
+
+// The fixed choices of a pick-list or Yes/No column: the texts shown and
+// the values stored for them.
+struct Choices {
+    QStringList texts;
+    QStringList stored;
+    int fallback = -1;  // the choice shown for any other value; -1: the value itself
+
+    // "Yes" for "1" and "No" for anything else; stores "1" or "0".
+    static Choices yesNo();
+    // Each item stored as it is shown.
+    static Choices pickList(const QStringList& items);
+
+    // The choice a stored value shows; -1 when none.
+    int indexOf(const QVariant& value) const;
+    QString textFor(const QVariant& value) const;
+};
+
+// The dataset model of a DataGrid: adds the row colours, the texts of
+// choice columns and in-place editing of the fields the dataset can change.
+class GridModel : public db::DatasetModel {
+    Q_OBJECT
+
+public:
+    explicit GridModel(QObject* parent = nullptr);
+
+    void setRowColours(RowColourHook hook);
+    void setChoices(const QString& fieldName, Choices choices);
+    const Choices* choicesAt(int column) const;  // null for a plain column
+
+    // Off by default.
+    void setEditable(bool editable);
+    bool isEditable() const { return editable_; }
+    bool canEdit(const QModelIndex& index) const;
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    RowColours coloursOf(int row) const;
+
+    RowColourHook rowColours_;
+    std::map<QString, Choices> choices_;  // by upper-case field name
+    bool editable_ = false;
+};
+
+}  // namespace grid

@@ -1,0 +1,96 @@
+#include "platform/grid/gridview.h"
+
+#include "platform/grid/griddelegate.h"
+#include "platform/grid/gridmodel.h"
+
+#include <QDebug>
+#include <QHeaderView>
+#include <QPainter>
+
+namespace grid {
+
+namespace {
+
+constexpr int textMargin = 4;
+
+}  // namespace
+
+GridView::GridView(GridModel& model, QWidget* parent)
+    : QTableView(parent), model_(model), delegate_(new GridDelegate(model, this))
+{
+    setItemDelegate(delegate_);
+    verticalHeader()->hide();
+    lineHeight_ = verticalHeader()->defaultSectionSize();
+}
+
+void GridView::setPreviewField(const QString& fieldName)
+{
+    previewField_ = fieldName;
+    const bool shown = !fieldName.isEmpty();
+    delegate_->setCellHeight(shown ? lineHeight_ : 0);
+    verticalHeader()->setDefaultSectionSize(shown ? lineHeight_ + fontMetrics().height() + textMargin : lineHeight_);
+    viewport()->update();
+}
+
+QRect GridView::previewRect(int row) const
+{
+    if (previewField_.isEmpty() || row < 0 || row >= model_.rowCount())
+        return {};
+    const int gridLine = showGrid() ? 1 : 0;
+    return QRect(-horizontalOffset(), rowViewportPosition(row) + lineHeight_, horizontalHeader()->length(),
+                 rowHeight(row) - lineHeight_ - gridLine);
+}
+
+void GridView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (previewField_.isEmpty() || model_.rowCount() == 0)
+        return;
+    QPainter painter(viewport());
+    const int first = std::max(rowAt(0), 0);
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = model_.rowCount() - 1;
+    for (int row = first; row <= last; ++row)
+        paintPreview(painter, row);
+}
+
+// In the colours of the row's cells: the selection's, else the row's own.
+void GridView::paintPreview(QPainter& painter, int row)
+{
+    const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    QColor background = palette().color(group, QPalette::Base);
+    QColor text = palette().color(group, QPalette::Text);
+    if (selectionModel() && selectionModel()->isRowSelected(row, {})) {
+        background = palette().color(group, QPalette::Highlight);
+        text = palette().color(group, QPalette::HighlightedText);
+    } else {
+        const QModelIndex cell = model_.index(row, 0);
+        if (const QVariant brush = cell.data(Qt::BackgroundRole); brush.isValid())
+            background = brush.value<QBrush>().color();
+        if (const QVariant brush = cell.data(Qt::ForegroundRole); brush.isValid())
+            text = brush.value<QBrush>().color();
+    }
+    const QRect band = previewRect(row);
+    painter.fillRect(band, background);
+    const QRect textArea = band.adjusted(textMargin * 2, 0, -textMargin, 0);
+    painter.setPen(text);
+    painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(previewText(row), Qt::ElideRight, textArea.width()));
+}
+
+QString GridView::previewText(int row) const
+{
+    db::Query* dataset = model_.dataset();
+    const db::Field* field = dataset ? dataset->findField(previewField_) : nullptr;
+    if (!field)
+        return {};
+    try {
+        return dataset->displayTextAt(row, field->index()).simplified();
+    } catch (const db::Error& e) {  // a note that cannot be read: an empty line
+        qWarning() << "reading" << previewField_ << "failed:" << e.message();
+        return {};
+    }
+}
+
+}  // namespace grid

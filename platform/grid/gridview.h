@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QTableView>
+
+namespace grid {
+
+class GridDelegate;
+class GridModel;
+
+// The table of a DataGrid. With a preview field, each row is one line
+// taller and shows that field's text (a note) under its cells, across the
+// columns, in the row's colours.
+class GridView : public QTableView {
+    Q_OBJECT
+
+public:
+    GridView(GridModel& model, QWidget* parent = nullptr);
+
+    // Empty: no preview line.
+    void setPreviewField(const QString& fieldName);
+    const QString& previewField() const { return previewField_; }
+    // The band under `row` that holds its preview line (empty without one).
+    QRect previewRect(int row) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void paintPreview(QPainter& painter, int row);
+    QString previewText(int row) const;
+
+    GridModel& model_;
+    GridDelegate* delegate_;
+    QString previewField_;
+    int lineHeight_;
+};
+
+}  // namespace grid

@@ -1,0 +1,599 @@
+// The shared data grid over a scratch database opened with the embedded
+// engine: row colours, footers, sorting, the walk over selected rows, column
+// layouts and choice cells.
+
+#include "platform/grid/datagrid.h"
+#include "platform/grid/gridmodel.h"
+#include "platform/grid/gridview.h"
+#include "support/temp_practice.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QTableView>
+#include <QtTest>
+
+using namespace grid;
+using testing::TempDatabase;
+
+namespace {
+
+const QString itemColumns = QStringLiteral("ID, NAME, ACTIVE, TITLE, PAID, AMOUNT, NOTE");
+
+struct Item {
+    int id;
+    QString name;
+    QVariant amount = {};
+    QVariant paid = {};
+    QVariant active = {};
+    QVariant note = {};
+    QVariant title = {};
+};
+
+QColor pixelAt(QTableView& view, const QPoint& point) { return view.viewport()->grab().toImage().pixelColor(point); }
+
+// A point inside a cell, clear of its text (which starts at the left).
+QPoint clearOfText(const QRect& cell) { return {cell.right() - 4, cell.top() + 4}; }
+
+QColor selectionColour(const QTableView& view)
+{
+    return view.palette().color(view.isActiveWindow() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
+}
+
+void clickHeader(DataGrid& grid, const QString& fieldName)
+{
+    QHeaderView& header = *grid.view().horizontalHeader();
+    const int column = grid.columnOf(fieldName);
+    const QPoint middle(header.sectionViewportPosition(column) + header.sectionSize(column) / 2, header.height() / 2);
+    QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, middle);
+}
+
+QStringList visualOrder(DataGrid& grid)
+{
+    const QHeaderView& header = *grid.view().horizontalHeader();
+    QStringList fields;
+    for (int visual = 0; visual < header.count(); ++visual)
+        fields << grid.model().fieldAt(header.logicalIndex(visual))->name();
+    return fields;
+}
+
+// The value a cell holds; null as QVariant().
+QVariant shownValue(DataGrid& grid, int row, const QString& fieldName)
+{
+    const QVariant value = grid.model().index(row, grid.columnOf(fieldName)).data(Qt::EditRole);
+    return value.isNull() ? QVariant() : value;
+}
+
+}  // namespace
+
+class TestGrid : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDatabase> scratch;
+    std::unique_ptr<QTemporaryDir> settingsDir;
+
+    db::Connection& conn() { return scratch->connection(); }
+
+    void add(const Item& item)
+    {
+        db::Query q(conn());
+        q.setSQL(QStringLiteral("insert into ITEMS (%1) values (:ID, :NAME, :ACTIVE, :TITLE, :PAID, :AMOUNT, :NOTE)")
+                     .arg(itemColumns));
+        q.setParam(QStringLiteral("ID"), item.id);
+        q.setParam(QStringLiteral("NAME"), item.name);
+        q.setParam(QStringLiteral("ACTIVE"), item.active);
+        q.setParam(QStringLiteral("PAID"), item.paid);
+        q.setParam(QStringLiteral("AMOUNT"), item.amount);
+        q.setParam(QStringLiteral("NOTE"), item.note);
+        q.setParam(QStringLiteral("TITLE"), item.title);
+        q.execSQL();
+        scratch->transaction().commit();
+    }
+
+    // Rows 1 to `count` of 0.01 each, more than a grid fetches at first.
+    void addMany(int count)
+    {
+        scratch->exec(QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                                     "insert into ITEMS (ID, NAME, AMOUNT, PAID) values (:i, 'm' || :i, 0.01, "
+                                     "date '2020-06-01'); i = i + 1; end end")
+                          .arg(count));
+    }
+
+    // An editable dataset over ITEMS, in the default transaction.
+    std::unique_ptr<db::Query> items()
+    {
+        auto q = std::make_unique<db::Query>(conn());
+        q->setSQL(QStringLiteral("select %1 from ITEMS order by ID").arg(itemColumns));
+        q->setModifySQL(QStringLiteral("update ITEMS set NAME = :NAME, ACTIVE = :ACTIVE, TITLE = :TITLE, "
+                                       "PAID = :PAID, AMOUNT = :AMOUNT, NOTE = :NOTE where ID = :OLD_ID"));
+        q->setDeleteSQL(QStringLiteral("delete from ITEMS where ID = :OLD_ID"));
+        return q;
+    }
+
+    QVariant stored(int id, const QString& column)
+    {
+        db::Query q(conn());
+        q.setSQL(QStringLiteral("select %1 from ITEMS where ID = :ID").arg(column));
+        q.setParam(QStringLiteral("ID"), id);
+        q.open();
+        return q.isEmpty() ? QVariant(QStringLiteral("(no row)")) : q.field(column).value();
+    }
+
+    QList<int> storedIds()
+    {
+        db::Query q(conn());
+        q.setSQL(QStringLiteral("select ID from ITEMS order by ID"));
+        QList<int> ids;
+        for (q.open(); !q.eof(); q.next())
+            ids << int(q.field(QStringLiteral("ID")).asInteger());
+        return ids;
+    }
+
+    // Rows 1 to `count` in a grid over `q` that selects several, walked by ID.
+    void selectingSeveral(DataGrid& grid, db::Query& q, int count)
+    {
+        for (int id = 1; id <= count; ++id)
+            add({id, QStringLiteral("p%1").arg(id)});
+        grid.setDataset(&q);
+        grid.setMultiSelect(true);
+        grid.setKeyField(QStringLiteral("ID"));
+    }
+
+    static void show(DataGrid& grid)
+    {
+        grid.resize(900, 400);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    }
+
+    static settings::UserSettings layoutKey() { return settings::UserSettings().subKey(QStringLiteral("testgrid")); }
+
+    // The grid over `q` as a window makes it: layout restored, then shown and opened.
+    static void openWithSavedLayout(DataGrid& grid, db::Query& q)
+    {
+        grid.setDataset(&q);
+        grid.setLayoutKey(layoutKey());
+        grid.restoreLayout();
+        show(grid);
+        q.open();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        settingsDir = std::make_unique<QTemporaryDir>();
+        qputenv("KX_SETTINGS_DIR", settingsDir->path().toUtf8());
+    }
+
+    void init()
+    {
+        scratch = std::make_unique<TempDatabase>(TempDatabase::Kind::Scratch);
+        scratch->exec(QStringLiteral(
+            "create table ITEMS (ID integer not null primary key, NAME varchar(25), ACTIVE varchar(1), "
+            "TITLE varchar(10), PAID date, AMOUNT double precision, NOTE blob sub_type text)"));
+        layoutKey().deleteKey();
+    }
+    void cleanup() { scratch.reset(); }
+
+    void rowColoursOnUnselectedRowsOnly()
+    {
+        add({1, QStringLiteral("private")});
+        add({2, QStringLiteral("health co."), {}, {}, QStringLiteral("1")});
+        add({3, QStringLiteral("selected"), {}, {}, QStringLiteral("1")});
+        add({4, QStringLiteral("noted"), {}, {}, {}, QStringLiteral("a note under the row")});
+        const QColor privateColour(255, 255, 200);
+        const QColor healthCoColour(200, 230, 255);
+        auto q = items();
+        DataGrid grid;
+        grid.setDataset(q.get());
+        grid.setRowColours([&](const GridRow& row) {
+            RowColours colours{privateColour, Qt::darkBlue};
+            if (row.value(QStringLiteral("ACTIVE")).toString() == QLatin1String("1"))
+                colours.background = healthCoColour;
+            return colours;
+        });
+        grid.setPreviewField(QStringLiteral("NOTE"));
+        show(grid);
+        q->open();
+        q->setCurrentRow(2);
+        grid.setColumnWidth(QStringLiteral("NAME"), 200);
+
+        QTableView& view = grid.view();
+        const int name = grid.columnOf(QStringLiteral("NAME"));
+        const auto cellColour = [&](int row) { return pixelAt(view, clearOfText(view.visualRect(grid.model().index(row, name)))); };
+        QCOMPARE(cellColour(0), privateColour);
+        QCOMPARE(cellColour(1), healthCoColour);
+        QCOMPARE(cellColour(2), selectionColour(view));
+        QCOMPARE(cellColour(3), privateColour);
+
+        // The preview line under each row takes the row's colours; only a
+        // row with a note has text there.
+        GridView& gridView = static_cast<GridView&>(view);
+        const auto inkIn = [&](int row) {
+            const QRect band = gridView.previewRect(row);
+            const QImage image = view.viewport()->grab().toImage();
+            for (int x = band.left() + 1; x < band.left() + 200; ++x) {
+                for (int y = band.top() + 1; y < band.bottom(); ++y) {
+                    if (image.pixelColor(x, y) != privateColour)
+                        return true;
+                }
+            }
+            return false;
+        };
+        const QRect band = gridView.previewRect(3);
+        QVERIFY(band.height() > 0);
+        QCOMPARE(pixelAt(view, QPoint(std::min(band.right(), view.viewport()->width()) - 4, band.top() + 2)),
+                 privateColour);
+        QVERIFY(!inkIn(0));
+        QVERIFY(inkIn(3));
+    }
+
+    void todayInBlack_data()
+    {
+        QTest::addColumn<QVariant>("date");
+        QTest::addColumn<bool>("black");
+        const QDate today(2024, 2, 29);
+        QTest::newRow("today") << QVariant(today) << true;
+        QTest::newRow("a time today") << QVariant(QDateTime(today, QTime(17, 30))) << true;
+        QTest::newRow("yesterday") << QVariant(today.addDays(-1)) << false;
+        QTest::newRow("tomorrow") << QVariant(today.addDays(1)) << false;
+        QTest::newRow("no date") << QVariant(QMetaType(QMetaType::QDate)) << false;
+    }
+    void todayInBlack()
+    {
+        QFETCH(QVariant, date);
+        QFETCH(bool, black);
+        const RowColours contract{QColor(255, 220, 220), Qt::darkGreen};
+        const RowColours shown = grid::todayInBlack(contract, date, QDate(2024, 2, 29));
+        QCOMPARE(shown.background, black ? QColor(Qt::black) : contract.background);
+        QCOMPARE(shown.text, black ? QColor(Qt::white) : contract.text);
+    }
+
+    void formatSummary_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("count") << "Count is 0" << 12.0 << "Count is 12";
+        QTest::newRow("no rows") << "Count is 0" << 0.0 << "Count is 0";
+        QTest::newRow("other wording") << "count = 0" << 3.0 << "count = 3";
+        QTest::newRow("sum") << "Sum is 0.00" << 12.5 << "Sum is 12.50";
+        QTest::newRow("half a penny up") << "sum = 0.00" << 1.005 << "sum = 1.01";
+        QTest::newRow("negative half a penny") << "Sum is 0.00" << -2.675 << "Sum is -2.68";
+        QTest::newRow("residue below a penny") << "Sum is 0.00" << -0.004 << "Sum is 0.00";
+        QTest::newRow("literal pound sign") << "Sum = £0.00" << 1234.5 << "Sum = £1234.50";
+        QTest::newRow("thousands picture") << "Sum = #,##0.00" << 1234.5 << "Sum = 1,234.50";
+    }
+    void formatSummary()
+    {
+        QFETCH(QString, format);
+        QFETCH(double, value);
+        QFETCH(QString, shown);
+        QCOMPARE(grid::formatSummary(format, value), shown);
+    }
+
+    void footersCountAndSumEveryRow_data()
+    {
+        QTest::addColumn<QVariantList>("amounts");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("sum");
+        QTest::newRow("no rows") << QVariantList{} << "Count is 0" << "Sum is 0.00";
+        QTest::newRow("nulls not counted") << QVariantList{10.0, QVariant()} << "Count is 1" << "Sum is 10.00";
+        QTest::newRow("a residue is no debt") << QVariantList{0.1, 0.2, -0.304} << "Count is 3" << "Sum is 0.00";
+        QTest::newRow("rounded once, to the cent") << QVariantList{1.004, 1.004} << "Count is 2" << "Sum is 2.01";
+    }
+    void footersCountAndSumEveryRow()
+    {
+        QFETCH(QVariantList, amounts);
+        QFETCH(QString, count);
+        QFETCH(QString, sum);
+        for (int i = 0; i < amounts.size(); ++i) {
+            const QVariant paid = amounts[i].isNull() ? QVariant() : QVariant(QDate(2024, 1, 1));
+            add({i + 1, QStringLiteral("n"), amounts[i], paid});
+        }
+        auto q = items();
+        DataGrid grid;
+        grid.setDataset(q.get());
+        grid.setSummary(QStringLiteral("AMOUNT"), SummaryKind::Count, QStringLiteral("Count is 0"));
+        grid.setSummary(QStringLiteral("AMOUNT"), SummaryKind::Sum, QStringLiteral("Sum is 0.00"));  // replaces the count
+        grid.setSummary(QStringLiteral("PAID"), SummaryKind::Count, QStringLiteral("Count is 0"));
+        QCOMPARE(grid.footerText(QStringLiteral("PAID")), QString());  // closed
+        q->open();
+        QCOMPARE(grid.footerText(QStringLiteral("PAID")), count);
+        QCOMPARE(grid.footerText(QStringLiteral("AMOUNT")), sum);
+    }
+
+    void footersFollowTheRows()
+    {
+        addMany(600);
+        auto q = items();
+        DataGrid grid;
+        grid.setDataset(q.get());
+        grid.setSummary(QStringLiteral("ID"), SummaryKind::Count, QStringLiteral("Count is 0"));
+        grid.setSummary(QStringLiteral("AMOUNT"), SummaryKind::Sum, QStringLiteral("Sum is 0.00"));
+        show(grid);
+        q->open();
+        QCOMPARE(grid.footerText(QStringLiteral("ID")), QStringLiteral("Count is 600"));
+        QCOMPARE(grid.footerText(QStringLiteral("AMOUNT")), QStringLiteral("Sum is 6.00"));
+        q->edit();
+        q->field(QStringLiteral("AMOUNT")).setValue(1.5);
+        QTRY_COMPARE(grid.footerText(QStringLiteral("AMOUNT")), QStringLiteral("Sum is 7.49"));
+        QVERIFY(q->remove());
+        QCOMPARE(grid.footerText(QStringLiteral("ID")), QStringLiteral("Count is 599"));
+        QCOMPARE(grid.footerText(QStringLiteral("AMOUNT")), QStringLiteral("Sum is 5.99"));
+    }
+
+    void walkOverSelectedRowsByKey_data()
+    {
+        QTest::addColumn<QList<int>>("selectedRows");
+        QTest::addColumn<int>("refusedId");  // the action says no at this row
+        QTest::addColumn<QList<int>>("visited");
+        QTest::addColumn<QList<int>>("left");
+        QTest::newRow("rows apart") << QList<int>{0, 2, 3} << 0 << QList<int>{1, 3, 4} << QList<int>{2, 5, 6};
+        QTest::newRow("the last rows") << QList<int>{5, 3, 4} << 0 << QList<int>{4, 5, 6} << QList<int>{1, 2, 3};
+        QTest::newRow("stopped on the way")
+            << QList<int>{1, 2, 4} << 3 << QList<int>{2, 3} << QList<int>{1, 3, 4, 5, 6};
+    }
+    void walkOverSelectedRowsByKey()
+    {
+        QFETCH(QList<int>, selectedRows);
+        QFETCH(int, refusedId);
+        QFETCH(QList<int>, visited);
+        QFETCH(QList<int>, left);
+        auto q = items();
+        DataGrid grid;
+        selectingSeveral(grid, *q, 6);
+        q->open();
+        q->recordCount();
+        QCoreApplication::processEvents();
+        grid.view().selectionModel()->clearSelection();
+        for (int row : selectedRows) {
+            grid.view().selectionModel()->select(grid.model().index(row, 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        QList<int> seen;
+        const bool finished = grid.forEachSelectedRow([&] {
+            const int id = int(q->field(QStringLiteral("ID")).asInteger());
+            seen << id;
+            return id != refusedId && q->remove();
+        });
+        QCOMPARE(finished, refusedId == 0);
+        QCOMPARE(seen, visited);
+        QCOMPARE(storedIds(), left);
+    }
+
+    void clickingRowsKeepsASelectionOfSeveral()
+    {
+        auto q = items();
+        DataGrid grid;
+        selectingSeveral(grid, *q, 5);
+        show(grid);
+        q->open();
+        QTableView& view = grid.view();
+        const auto clickRow = [&](int row, Qt::KeyboardModifiers modifiers) {
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers,
+                              view.visualRect(grid.model().index(row, 1)).center());
+            QCoreApplication::processEvents();
+        };
+        clickRow(1, {});
+        clickRow(3, Qt::ControlModifier);
+        QCOMPARE(q->field(QStringLiteral("ID")).asInteger(), 4);
+        QCOMPARE(grid.selectedKeys(), (QVariantList{2, 4}));
+        clickRow(4, Qt::ControlModifier);
+        QCOMPARE(grid.selectedKeys(), (QVariantList{2, 4, 5}));
+        q->first();  // the dataset moving elsewhere selects its row alone
+        QCOMPARE(grid.selectedKeys(), (QVariantList{1}));
+    }
+
+    void headerClickSortsEveryRow_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("lowest");
+        QTest::addColumn<QVariant>("highest");
+        QTest::newRow("text, without regard to case") << "NAME" << QVariant("apple") << QVariant("zed");
+        QTest::newRow("money") << "AMOUNT" << QVariant(-5.0) << QVariant(1000.0);
+        QTest::newRow("dates, nulls first") << "PAID" << QVariant() << QVariant(QDate(2024, 1, 1));
+    }
+    void headerClickSortsEveryRow()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, lowest);
+        QFETCH(QVariant, highest);
+        // The extremes lie beyond the rows a grid fetches at first.
+        addMany(597);
+        add({598, QStringLiteral("apple"), -5.0});
+        add({599, QStringLiteral("Banana"), 1000.0, QDate(2024, 1, 1)});
+        add({600, QStringLiteral("zed"), 0.5, QDate(2019, 1, 1)});
+        auto q = items();
+        DataGrid grid;
+        grid.setDataset(q.get());
+        show(grid);
+        q->open();
+        QVERIFY(q->canFetchMore());
+        q->setCurrentRow(1);
+
+        clickHeader(grid, field);
+        QCOMPARE(grid.model().rowCount(), 600);
+        QCOMPARE(shownValue(grid, 0, field), lowest);
+        QCOMPARE(shownValue(grid, 599, field), highest);
+        QCOMPARE(q->field(QStringLiteral("ID")).asInteger(), 2);  // still on its record
+        QCOMPARE(grid.view().currentIndex().row(), q->currentRow());
+        QCOMPARE(grid.view().horizontalHeader()->sortIndicatorSection(), grid.columnOf(field));
+
+        clickHeader(grid, field);
+        QCOMPARE(shownValue(grid, 0, field), highest);
+        QCOMPARE(shownValue(grid, 599, field), lowest);
+        QCOMPARE(grid.view().horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+        q->close();  // a reopened dataset sorts the same way
+        q->open();
+        QCOMPARE(shownValue(grid, 0, field), highest);
+        QCOMPARE(q->currentRow(), 0);
+    }
+
+    void sortedDatasetThatFailsToOpenStaysClosed()
+    {
+        addMany(600);
+        db::Query q(conn());
+        q.setSQL(QStringLiteral("select ID, 1 / (ID - 400) as RATIO from ITEMS order by ID"));
+        DataGrid grid;
+        grid.setDataset(&q);
+        grid.sortBy(QStringLiteral("ID"), Qt::DescendingOrder);
+        QVERIFY_THROWS_EXCEPTION(db::Error, q.open());  // row 400 divides by zero
+        QVERIFY(!q.isOpen());
+        QCOMPARE(grid.model().rowCount(), 0);
+        grid.sortBy(QString(), Qt::AscendingOrder);
+        q.open();
+        QCOMPARE(shownValue(grid, 0, QStringLiteral("ID")), QVariant(1));
+    }
+
+    void layoutSavedAndRestored()
+    {
+        add({1, QStringLiteral("Ann"), 10.0, QDate(2024, 1, 1)});
+        add({2, QStringLiteral("Bob"), 20.0, QDate(2024, 1, 2)});
+        const QStringList arranged{"AMOUNT", "ID", "NAME", "ACTIVE", "TITLE", "PAID", "NOTE"};
+        {
+            auto q = items();
+            DataGrid grid;
+            openWithSavedLayout(grid, *q);
+            QHeaderView& header = *grid.view().horizontalHeader();
+            header.moveSection(header.visualIndex(grid.columnOf(QStringLiteral("AMOUNT"))), 0);
+            header.resizeSection(grid.columnOf(QStringLiteral("NAME")), 155);
+            grid.setColumnHidden(QStringLiteral("NOTE"), true);
+            grid.sortBy(QStringLiteral("NAME"), Qt::DescendingOrder);
+            q->close();  // kept across a reopen
+            q->open();
+            QCOMPARE(visualOrder(grid), arranged);
+            QCOMPARE(header.sectionSize(grid.columnOf(QStringLiteral("NAME"))), 155);
+        }  // saved as the grid goes
+
+        auto q = items();
+        DataGrid grid;
+        openWithSavedLayout(grid, *q);
+        const QHeaderView& header = *grid.view().horizontalHeader();
+        QCOMPARE(visualOrder(grid), arranged);
+        QCOMPARE(header.sectionSize(grid.columnOf(QStringLiteral("NAME"))), 155);
+        QVERIFY(header.isSectionHidden(grid.columnOf(QStringLiteral("NOTE"))));
+        QVERIFY(!header.isSectionHidden(grid.columnOf(QStringLiteral("NAME"))));
+        QCOMPARE(shownValue(grid, 0, QStringLiteral("NAME")), QVariant("Bob"));
+        QCOMPARE(header.sortIndicatorSection(), grid.columnOf(QStringLiteral("NAME")));
+        QCOMPARE(header.sortIndicatorOrder(), Qt::DescendingOrder);
+    }
+
+    void unusableLayoutLeavesTheDefaults_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("applied");
+        const QString good = QStringLiteral(
+            R"({"version":1,"columns":[{"field":"AMOUNT","width":222,"hidden":false},)"
+            R"({"field":"NAME","width":155,"hidden":true}],"sort":{"field":"NAME","order":"descending"}})");
+        QTest::newRow("sound") << good << true;
+        QTest::newRow("not a layout") << "AMOUNT=222" << false;
+        QTest::newRow("cut short") << good.left(good.size() - 20) << false;
+        QTest::newRow("older version") << QString(good).replace("\"version\":1", "\"version\":0") << false;
+        QTest::newRow("no version") << QString(good).replace("\"version\":1,", "") << false;
+        QTest::newRow("negative width") << QString(good).replace("222", "-222") << false;
+        QTest::newRow("hidden as text") << QString(good).replace("true", "\"yes\"") << false;
+        QTest::newRow("a column twice") << QString(good).replace("\"NAME\",\"width\"", "\"AMOUNT\",\"width\"")
+                                        << false;
+        QTest::newRow("unknown sort order") << QString(good).replace("descending", "down") << false;
+    }
+    void unusableLayoutLeavesTheDefaults()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, applied);
+        add({1, QStringLiteral("Ann"), 10.0});
+        add({2, QStringLiteral("Bob"), 20.0});
+        layoutKey().writeString(QStringLiteral("Layout"), stored);
+        auto q = items();
+        DataGrid grid;
+        grid.setColumnWidth(QStringLiteral("AMOUNT"), 90);
+        openWithSavedLayout(grid, *q);
+        const QHeaderView& header = *grid.view().horizontalHeader();
+        QCOMPARE(header.sectionSize(grid.columnOf(QStringLiteral("AMOUNT"))), applied ? 222 : 90);
+        QCOMPARE(visualOrder(grid).first(), applied ? QStringLiteral("AMOUNT") : QStringLiteral("ID"));
+        QCOMPARE(header.isSectionHidden(grid.columnOf(QStringLiteral("NAME"))), applied);
+        QCOMPARE(header.sortIndicatorSection(), applied ? grid.columnOf(QStringLiteral("NAME")) : -1);
+        QCOMPARE(shownValue(grid, 0, QStringLiteral("NAME")), QVariant(applied ? "Bob" : "Ann"));
+    }
+
+    void yesNoCellsShow_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("1") << QVariant("1") << "Yes";
+        QTest::newRow("0") << QVariant("0") << "No";
+        QTest::newRow("null") << QVariant() << "No";
+        QTest::newRow("anything else") << QVariant("x") << "No";
+    }
+    void yesNoCellsShow()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, shown);
+        add({1, QStringLiteral("Ann"), {}, {}, stored});
+        auto q = items();
+        DataGrid grid;
+        grid.setDataset(q.get());
+        grid.setYesNoColumn(QStringLiteral("ACTIVE"));
+        q->open();
+        QCOMPARE(grid.model().index(0, grid.columnOf(QStringLiteral("ACTIVE"))).data().toString(), shown);
+    }
+
+    void choiceCellEditsStore_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("before");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("Yes to No") << "ACTIVE" << QVariant("1") << int(Qt::Key_Down) << "No" << "0";
+        QTest::newRow("No to Yes") << "ACTIVE" << QVariant("0") << int(Qt::Key_Up) << "Yes" << "1";
+        QTest::newRow("null to Yes") << "ACTIVE" << QVariant() << int(Qt::Key_Up) << "Yes" << "1";
+        QTest::newRow("pick list") << "TITLE" << QVariant("Mrs") << int(Qt::Key_Down) << "Ms" << "Ms";
+    }
+    void choiceCellEditsStore()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, before);
+        QFETCH(int, key);
+        QFETCH(QString, shown);
+        QFETCH(QString, after);
+        const bool yesNo = field == QLatin1String("ACTIVE");
+        add({1, QStringLiteral("Ann"), {}, {}, yesNo ? before : QVariant(), {}, yesNo ? QVariant() : before});
+        auto q = items();
+        DataGrid grid;
+        grid.setDataset(q.get());
+        grid.setEditable(true);
+        grid.setYesNoColumn(QStringLiteral("ACTIVE"));
+        grid.setPickList(QStringLiteral("TITLE"), {QStringLiteral("Mr"), QStringLiteral("Mrs"), QStringLiteral("Ms")});
+        show(grid);
+        q->open();
+        const QModelIndex cell = grid.model().index(0, grid.columnOf(field));
+        grid.view().edit(cell);
+        auto* combo = grid.view().viewport()->findChild<QComboBox*>();
+        QVERIFY(combo);
+        QTest::keyClick(combo, Qt::Key(key));
+        QTest::keyClick(combo, Qt::Key_Return);
+        QCOMPARE(q->state(), db::DatasetState::Edit);
+        QVERIFY(q->post());
+        QCOMPARE(stored(1, field).toString(), after);
+        QCOMPARE(cell.data().toString(), shown);
+    }
+
+    void readOnlyGridOpensNoEditor()
+    {
+        add({1, QStringLiteral("Ann"), {}, {}, QStringLiteral("1")});
+        auto q = items();
+        DataGrid grid;
+        grid.setDataset(q.get());
+        grid.setYesNoColumn(QStringLiteral("ACTIVE"));
+        show(grid);
+        q->open();
+        grid.view().edit(grid.model().index(0, grid.columnOf(QStringLiteral("ACTIVE"))));
+        QVERIFY(!grid.view().viewport()->findChild<QComboBox*>());
+        QCOMPARE(q->state(), db::DatasetState::Browse);
+    }
+};
+
+QTEST_MAIN(TestGrid)
+#include "tst_grid.moc"
