@@ -440,8 +440,17 @@ void Tmainform::buildPages()
     personal->addWidget(EmailButton2);
     personal->addStretch();
 
+    connect(DeletePatientButton, &QPushButton::clicked, this, &Tmainform::DeletePatientClick);
+    connect(EmailButton1, &QPushButton::clicked, this, &Tmainform::EmailPatientClick);
+    connect(EmailButton2, &QPushButton::clicked, this, &Tmainform::EmailPatientClick);
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        PageControl1Changing();
+        PageControl1Change();
+    });
+
     auto* events = new QVBoxLayout(pages[1]);
     ComboBox1 = new QComboBox;
+    connect(ComboBox1, &QComboBox::activated, this, &Tmainform::ComboBox1Change);
     events->addWidget(ComboBox1);
     events->addStretch();
 
@@ -559,12 +568,6 @@ void Tmainform::About1Click()
     Tfrmabout about;
     HelpRouter1->attach(&about, QStringLiteral("about.htm"));
     ui::execModal(about);
-}
-
-void Tmainform::CheckTodaysToDos()
-{
-    // The to-do list comes with the diary's lists; until then there is
-    // nothing to offer at connection.
 }
 
 int Tmainform::CountLoanedItems(int account)

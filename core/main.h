@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clientpages.h"
 #include "core/commands.h"
 #include "platform/help/helprouter.h"
 
@@ -126,6 +127,7 @@ public:
     QTabWidget* PageControl1 = nullptr;
     QComboBox* ComboBox1 = nullptr;        // recent clients (text, account number)
     QLabel* QuotaNotice = nullptr;         // the red treatment-quota notice
+    QWidget* PersonalEdits = nullptr;      // the personal page's data-aware edits
     QPushButton* DeletePatientButton = nullptr;
     QPushButton* EmailButton1 = nullptr;
     QPushButton* EmailButton2 = nullptr;
@@ -175,6 +177,29 @@ public:
     // The side bar's page guard.
     void abcButtonBar1Changing(int index);
 
+    // The client pages (page indexes count every page, shown or not).
+    enum Page { PersonalPage = 0, EventsPage = 1, AccountPage = 2, EventListingPage = 3, InvoiceListingPage = 4,
+                PaymentListingPage = 5, GroupsPage = 6, HealthCoPage = 7 };
+    int currentPage() const;
+    void PageControl1Changing();
+    void PageControl1Change();
+    void ShowSelectedPatient();
+    void EnablePatientEdits();
+    void CheckPatientBalance();
+    void LoadMedicalLabels();
+    void ComboBox1Change(int index);
+    void DeletePatientClick();
+    void SaveChangesClick();
+    void CancelChangesClick();
+    // The "X" buttons of "Further Details": empties one link of the client.
+    void ClearPatientLink(const QString& column);
+    void EmailPatientClick();
+    GridColours gridColours() const;
+    // Shows the automatic balance notice (set by the balance notice window).
+    std::function<void(double)> ShowBalanceNotice;
+    // Shows today's to-dos (set by the to-do list window).
+    std::function<void()> ShowTodaysToDos;
+
     // The window's life.
     void FormCreate();
     void FormActivate();
@@ -223,6 +248,7 @@ private:
     const Command* command(const QString& page, int tag, QListWidget* list) const;
     std::map<QString, QAction*> actionsByHandler_;
     int sideBarPage_ = 0;
+    int shownPage_ = 0;
     bool backupCheckPending_ = false;
     bool scheduleOffered_ = false;
 };

@@ -1,0 +1,33 @@
+#include "core/clientpages.h"
+
+#include <cmath>
+
+RowColours eventRowColours(const GridColours& colours, const QString& isHealth, const QString& isGroup,
+                           const QString& isContract, const QDate& date, bool showTodayInBlack, const QDate& today)
+{
+    RowColours row{colours.privateRow, colours.text};
+    if (isHealth == QLatin1String("1"))
+        row.background = colours.healthCoRow;
+    if (isGroup == QLatin1String("1"))
+        row.background = colours.groupRow;
+    if (isContract == QLatin1String("1"))
+        row.background = colours.contractRow;
+    if (showTodayInBlack && date.isValid() && date == today)
+        row = {Qt::black, Qt::white};
+    return row;
+}
+
+RowColours invoiceRowColours(const GridColours& colours, const QString& isHealthInvoice)
+{
+    return {isHealthInvoice == QLatin1String("1") ? colours.healthCoRow : colours.privateRow, colours.text};
+}
+
+QUrl clientMailtoUrl(const QString& email)
+{
+    const QString address = email.trimmed();
+    const QByteArray encodedAddress = QUrl::toPercentEncoding(address, "@.-_+");
+    const QByteArray subject = QUrl::toPercentEncoding(QStringLiteral("[Enter subject here]"));
+    return QUrl::fromEncoded("mailto:" + encodedAddress + "?subject=" + subject, QUrl::StrictMode);
+}
+
+bool balanceNeedsNotice(double balance) { return std::round(balance * 100.0) != 0.0; }

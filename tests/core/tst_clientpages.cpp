@@ -1,0 +1,201 @@
+// The client pages and the current client.
+
+#include "core/clientpages.h"
+#include "login_fixture.h"
+#include "support/scripted_dialogs.h"
+
+#include <QComboBox>
+#include <QTabWidget>
+#include <QtTest>
+
+using kxtest::ScriptedDialogs;
+using ui::BoxKind;
+
+namespace {
+
+// A connected practice with two clients.
+class ClientPages : public LoginFixture {
+public:
+    ClientPages()
+    {
+        const QString path = makePractice(QStringLiteral("clinic.gdb"));
+        exec(path, {QStringLiteral("insert into patper (accnumber, title, first, surname, email) values (7, 'Mrs', 'Ann', 'Hale', 'ann@example.org')"),
+                    QStringLiteral("insert into patper (accnumber, title, first, surname) values (8, 'Mr', 'Bo', 'Ray')"),
+                    QStringLiteral("insert into pattreat (accnumber, charge) values (7, 30)"),
+                    QStringLiteral("insert into sec (username, attributes) values ('ANNE', 32)")});
+        mainform->UserName = QStringLiteral("SYSDBA");
+        DataModule2->IBDatabase1.setDatabaseName(path);
+        DataModule2->IBDatabase1.setUserName(QStringLiteral("SYSDBA"));
+        DataModule2->IBDatabase1.open();
+    }
+    void makeCurrent(int account)
+    {
+        db::Query& q = DataModule2->Patient_search;
+        q.close();
+        q.setParam(QStringLiteral("account"), account);
+        q.open();
+        mainform->ShowSelectedPatient();
+    }
+};
+
+}  // namespace
+
+class TestClientPages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rowColours_data()
+    {
+        QTest::addColumn<QString>("health");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("contract");
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<bool>("todayInBlack");
+        QTest::addColumn<QString>("background");
+        QTest::newRow("private") << "0" << "0" << "0" << 3 << true << "private";
+        QTest::newRow("health company") << "1" << "0" << "0" << 3 << true << "health";
+        QTest::newRow("group") << "0" << "1" << "0" << 3 << true << "group";
+        QTest::newRow("health and contract: contract wins") << "1" << "0" << "1" << 3 << true << "contract";
+        QTest::newRow("legacy Y is not a flag") << "Y" << "0" << "0" << 3 << true << "private";
+        QTest::newRow("today in black") << "1" << "0" << "1" << 0 << true << "black";
+        QTest::newRow("today, option off") << "0" << "1" << "0" << 0 << false << "group";
+    }
+    void rowColours()
+    {
+        QFETCH(QString, health);
+        QFETCH(QString, group);
+        QFETCH(QString, contract);
+        QFETCH(int, daysAgo);
+        QFETCH(bool, todayInBlack);
+        QFETCH(QString, background);
+        const GridColours colours{Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::darkBlue};
+        const QDate today(2026, 12, 12);
+        const RowColours row = eventRowColours(colours, health, group, contract, today.addDays(-daysAgo), todayInBlack, today);
+        const std::map<QString, QColor> expected = {{"private", Qt::white}, {"health", Qt::yellow}, {"group", Qt::cyan},
+                                                    {"contract", Qt::green}, {"black", Qt::black}};
+        QCOMPARE(row.background, expected.at(background));
+        QCOMPARE(row.text, background == QLatin1String("black") ? QColor(Qt::white) : QColor(Qt::darkBlue));
+        QCOMPARE(invoiceRowColours(colours, QStringLiteral("1")).background, QColor(Qt::yellow));
+    }
+
+    void mailtoLink_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("plain") << "ann@example.org" << "mailto:ann@example.org?subject=%5BEnter%20subject%20here%5D";
+        QTest::newRow("cannot add headers") << "ann@example.org?bcc=x@evil.test"
+                                            << "mailto:ann@example.org%3Fbcc%3Dx@evil.test?subject=%5BEnter%20subject%20here%5D";
+        QTest::newRow("cannot add recipients") << "a@b.c,d@e.f" << "mailto:a@b.c%2Cd@e.f?subject=%5BEnter%20subject%20here%5D";
+    }
+    void mailtoLink()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, url);
+        QCOMPARE(QString::fromLatin1(clientMailtoUrl(email).toEncoded()), url);
+    }
+
+    void balanceNotice_data()
+    {
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<bool>("notice");
+        QTest::newRow("zero") << 0.0 << false;
+        QTest::newRow("residue") << -0.004 << false;
+        QTest::newRow("a cent") << -0.01 << true;
+        QTest::newRow("credit") << 12.5 << true;
+    }
+    void balanceNotice()
+    {
+        QFETCH(double, balance);
+        QFETCH(bool, notice);
+        QCOMPARE(balanceNeedsNotice(balance), notice);
+    }
+
+    void pageGuards()
+    {
+        ClientPages pages;
+        ScriptedDialogs dialogs;
+        dialogs.expect(BoxKind::Info, "Please search for a patient");
+        mainform->PageControl1->setCurrentIndex(Tmainform::EventsPage);
+        QCOMPARE(mainform->currentPage(), int(Tmainform::PersonalPage));
+
+        pages.makeCurrent(7);
+        mainform->PageControl1->setCurrentIndex(Tmainform::EventsPage);
+        QVERIFY(Datamodule3->treatmentquery.isOpen());
+        QVERIFY(TreatmentsOpen);
+        mainform->PageControl1->setCurrentIndex(Tmainform::AccountPage);
+        QVERIFY(!Datamodule3->treatmentquery.isOpen() && !TreatmentsOpen);
+        QVERIFY(DataModule2->getinvoices.isOpen() && DataModule2->getpayments.isOpen());
+        QVERIFY(InvoicesOpen && PaymentsOpen);
+
+        // ANNE holds right 5 (event listing) only.
+        mainform->UserName = QStringLiteral("anne");
+        dialogs.expect(BoxKind::Info, "Sorry, you are not authorised to view these details");
+        mainform->PageControl1->setCurrentIndex(Tmainform::InvoiceListingPage);
+        QCOMPARE(mainform->currentPage(), int(Tmainform::AccountPage));
+        mainform->PageControl1->setCurrentIndex(Tmainform::EventListingPage);
+        QCOMPARE(mainform->currentPage(), int(Tmainform::EventListingPage));
+        QVERIFY(!DataModule2->getinvoices.isOpen() && !InvoicesOpen);
+        mainform->PageControl1->setCurrentIndex(Tmainform::GroupsPage);
+        QVERIFY(GroupInvoicesOpen);
+    }
+
+    void recentClientsMakeTheChosenClientCurrent()
+    {
+        ClientPages pages;
+        pages.makeCurrent(7);
+        pages.makeCurrent(8);
+        QCOMPARE(mainform->ComboBox1->count(), 2);
+        mainform->ComboBox1Change(0);
+        QCOMPARE(DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).asInteger(), 7);
+        QVERIFY(PatientSelected);
+    }
+
+    void deletingAClient()
+    {
+        ClientPages pages;
+        pages.makeCurrent(8);
+        ScriptedDialogs dialogs;
+        dialogs.expectQuestion(QStringLiteral("Do you really want to remove this patients details from Kestrix?"), ui::Answer::Yes);
+        mainform->DeletePatientClick();
+        db::Query count(DataModule2->IBDatabase1);
+        count.setSQL(QStringLiteral("select count(*) as N from patper where accnumber = 8"));
+        count.open();
+        QCOMPARE(count.field(QStringLiteral("N")).asInteger(), 0);
+    }
+
+    void clearingLinksAndSaving()
+    {
+        ClientPages pages;
+        pages.makeCurrent(7);
+        db::Query& client = DataModule2->Patient_search;
+        client.edit();
+        client.field(QStringLiteral("DOCNUMBER")).setValue(4);
+        client.field(QStringLiteral("CONTRACTNUM")).setValue(9);
+        mainform->SaveChangesClick();
+        mainform->ClearPatientLink(QStringLiteral("DOCNUMBER"));
+        mainform->ClearPatientLink(QStringLiteral("CONTRACTNUM"));
+        QCOMPARE(client.state(), db::DatasetState::Edit);  // cleared, not posted
+        mainform->SaveChangesClick();
+        QVERIFY(client.isOpen());
+        QVERIFY(client.field(QStringLiteral("DOCNUMBER")).isNull());
+        QCOMPARE(client.field(QStringLiteral("CONTRACTNUM")).asInteger(), 0);
+    }
+
+    void emailOpensAMailtoLink()
+    {
+        ClientPages pages;
+        pages.makeCurrent(7);
+        QList<QUrl> opened;
+        mainform->OpenDocument = [&](const QUrl& url) { opened << url; return true; };
+        mainform->EmailPatientClick();
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().scheme(), QStringLiteral("mailto"));
+        pages.makeCurrent(8);
+        ScriptedDialogs dialogs;
+        dialogs.expect(BoxKind::Warning, "Error sending email");
+        mainform->EmailPatientClick();
+    }
+};
+
+QTEST_MAIN(TestClientPages)
+#include "tst_clientpages.moc"
