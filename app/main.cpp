@@ -21,6 +21,7 @@ int main(int argc, char* argv[])
     DataModule2 = new TDataModule2;
     mainform = new Tmainform;
     Datamodule3 = new TDatamodule3(*DataModule2);
+    Datamodule3->AttachMainWindow();
     frmBanner = new TfrmBanner;
 
     SplashScreen->hide();

@@ -2,22 +2,20 @@
 
 #include <cmath>
 
-RowColours eventRowColours(const GridColours& colours, const QString& isHealth, const QString& isGroup,
+grid::RowColours eventRowColours(const GridColours& colours, const QString& isHealth, const QString& isGroup,
                            const QString& isContract, const QDate& date, bool showTodayInBlack, const QDate& today)
 {
-    RowColours row{colours.privateRow, colours.text};
+    grid::RowColours row{colours.privateRow, colours.text};
     if (isHealth == QLatin1String("1"))
         row.background = colours.healthCoRow;
     if (isGroup == QLatin1String("1"))
         row.background = colours.groupRow;
     if (isContract == QLatin1String("1"))
         row.background = colours.contractRow;
-    if (showTodayInBlack && date.isValid() && date == today)
-        row = {Qt::black, Qt::white};
-    return row;
+    return showTodayInBlack ? grid::todayInBlack(row, date, today) : row;
 }
 
-RowColours invoiceRowColours(const GridColours& colours, const QString& isHealthInvoice)
+grid::RowColours invoiceRowColours(const GridColours& colours, const QString& isHealthInvoice)
 {
     return {isHealthInvoice == QLatin1String("1") ? colours.healthCoRow : colours.privateRow, colours.text};
 }

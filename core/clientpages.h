@@ -2,6 +2,8 @@
 
 // Rules of the main window's client pages that are more than glue.
 
+#include "platform/grid/rowcolours.h"
+
 #include <QColor>
 #include <QDate>
 #include <QString>
@@ -16,21 +18,15 @@ struct GridColours {
     QColor text;
 };
 
-struct RowColours {
-    QColor background;
-    QColor text;
-    bool operator==(const RowColours& other) const = default;
-};
-
 // A treatment line: the private colours, then health company, group and
 // contract in that order (the last match wins); a line dated today is black
 // with white text when ShowTodayInBlack is set.
-RowColours eventRowColours(const GridColours& colours, const QString& isHealth, const QString& isGroup,
+grid::RowColours eventRowColours(const GridColours& colours, const QString& isHealth, const QString& isGroup,
                            const QString& isContract, const QDate& date, bool showTodayInBlack,
                            const QDate& today = QDate::currentDate());
 
 // An invoice of the account page: health-company invoices in their colour.
-RowColours invoiceRowColours(const GridColours& colours, const QString& isHealthInvoice);
+grid::RowColours invoiceRowColours(const GridColours& colours, const QString& isHealthInvoice);
 
 // The "mailto" link of the client's e-mail address, with the subject
 // "[Enter subject here]". The address is encoded as one address, so a stored

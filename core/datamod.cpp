@@ -11,7 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableView>
+#include "platform/grid/datagrid.h"
 #include <QToolBox>
 #include <QToolButton>
 
@@ -192,11 +192,8 @@ void TDataModule2::setupInvoiceFields()
             mainform->InvoiceOptions->setEnabled(true);
         const bool found = FSavedInvoiceNumber != 0 &&
                            q.locate(QStringLiteral("INVNUMBER"), {FSavedInvoiceNumber});
-        if (!found && !q.isEmpty()) {
-            q.first();
-            if (mainform && mainform->InvoiceGrid->model())
-                mainform->InvoiceGrid->setCurrentIndex(mainform->InvoiceGrid->model()->index(0, 0));
-        }
+        if (!found && !q.isEmpty())
+            q.first();  // the invoice grid follows the dataset
     };
     getinvoices.afterClose = [](db::Query&) {
         if (mainform)
@@ -254,7 +251,9 @@ void TDataModule2::setupPaymentFields()
         if (!mainform)
             return;
         const db::Field* over = q.isOpen() && q.currentRow() >= 0 ? q.findField(QStringLiteral("PAYOVER")) : nullptr;
-        mainform->SpeedButton9->setEnabled(over && !over->isNull() && roundedToCents(over->asFloat()) != 0.0);
+        // The button acts only once the payment window is part of the program.
+        mainform->SpeedButton9->setEnabled(mainform->SpeedButton9->property("available").toBool() && over &&
+                                           !over->isNull() && roundedToCents(over->asFloat()) != 0.0);
     };
 }
 
@@ -610,7 +609,8 @@ void TDataModule2::RefillGroupPage()
                 GetGroupInvoices.field(QLatin1String(name)).setDisplayLabel(QLatin1String(label));
             GetGroupInvoices.field(QStringLiteral("INVOICETOTAL")).setCurrency(true);
             GetGroupInvoices.field(QStringLiteral("PARTPAID")).setCurrency(true);
-            main->SpeedButton4->setEnabled(true);
+            main->SpeedButton4->setEnabled(main->SpeedButton4->property("available").toBool());
+            main->GroupDetailGrid->setDataset(&GetGroupInvoices);
             break;
         }
         case 2:
@@ -622,6 +622,7 @@ void TDataModule2::RefillGroupPage()
             getgrouppats.field(QStringLiteral("PAYDATE")).setDisplayLabel(QStringLiteral("Date payment received"));
             getgrouppats.field(QStringLiteral("PAYAMOUNT")).setDisplayLabel(QStringLiteral("Amount received"));
             getgrouppats.field(QStringLiteral("PAYAMOUNT")).setCurrency(true);
+            main->GroupDetailGrid->setDataset(&getgrouppats);
             break;
         default: {
             getgrouppats.close();
@@ -634,6 +635,7 @@ void TDataModule2::RefillGroupPage()
                                                                   {"SURNAME", "Surname"},   {"ADD1", "Address 1"}};
             for (const auto& [name, label] : labels)
                 getgrouppats.field(QLatin1String(name)).setDisplayLabel(QLatin1String(label));
+            main->GroupDetailGrid->setDataset(&getgrouppats);
             break;
         }
         }

@@ -2,6 +2,7 @@
 
 #include "core/common.h"
 #include "core/datamod.h"
+#include "core/main.h"
 #include "platform/db/updatesql.h"
 #include "platform/ui/dialogs.h"
 
@@ -42,6 +43,12 @@ TDatamodule3::TDatamodule3(TDataModule2& main, QObject* parent)
     setupTreatments(main);
     setupContracts();
     setupOthers();
+}
+
+void TDatamodule3::AttachMainWindow()
+{
+    if (mainform)
+        mainform->AttachDataModules();
 }
 
 TDatamodule3::~TDatamodule3()

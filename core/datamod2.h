@@ -45,6 +45,10 @@ public:
     db::Query updateresourceid{IBDatabase1, &TransferTransaction};
     db::Query DiarytwoUpdate{IBDatabase1, &TransferTransaction};
 
+    // Gives the main window's client grids their datasets (called once the
+    // start-up objects exist).
+    void AttachMainWindow();
+
     // PRACNAME of the practice's settings row; empty on any failure.
     QString GetPracticeName();
 

@@ -124,6 +124,7 @@ void Tmainform::setupUi()
 
     SetPracticeCommandsEnabled(false);
     SetClientPagesVisible(false);
+    ApplyGridColours();
 }
 
 std::map<QString, std::function<void()>> Tmainform::commandActions()
@@ -448,39 +449,10 @@ void Tmainform::buildPages()
         PageControl1Change();
     });
 
-    auto* events = new QVBoxLayout(pages[1]);
-    ComboBox1 = new QComboBox;
-    connect(ComboBox1, &QComboBox::activated, this, &Tmainform::ComboBox1Change);
-    events->addWidget(ComboBox1);
-    events->addStretch();
-
-    auto* account = new QHBoxLayout(pages[2]);
-    InvoiceOptions = new QWidget;
-    InvoiceOptions->setEnabled(false);
-    InvoiceGrid = new QTableView;
-    SpeedButton9 = new QPushButton(QStringLiteral("Use Overpayment"));
-    SpeedButton9->setEnabled(false);
-    account->addWidget(InvoiceOptions);
-    account->addWidget(InvoiceGrid, 1);
-    account->addWidget(SpeedButton9);
-
-    auto* groups = new QVBoxLayout(pages[6]);
-    GroupChoice = new QWidget;
-    auto* choiceLayout = new QHBoxLayout(GroupChoice);
-    auto* choice = new QButtonGroup(GroupChoice);
-    const QStringList choices = {QStringLiteral("Patients"), QStringLiteral("Invoices"), QStringLiteral("Payments")};
-    for (int i = 0; i < choices.size(); ++i) {
-        auto* radio = new QRadioButton(choices[i]);
-        radio->setChecked(i == 0);
-        choice->addButton(radio, i);
-        choiceLayout->addWidget(radio);
-    }
-    GroupDetailGrid = new QTableView;
-    SpeedButton4 = new QPushButton(QStringLiteral("Preview Invoice"));
-    SpeedButton4->setEnabled(false);
-    groups->addWidget(GroupChoice);
-    groups->addWidget(GroupDetailGrid, 1);
-    groups->addWidget(SpeedButton4);
+    buildEventsPage(pages[EventsPage]);
+    buildAccountPage(pages[AccountPage]);
+    buildGroupsPage(pages[GroupsPage]);
+    buildHealthCoPage(pages[HealthCoPage]);
 }
 
 int Tmainform::GroupChoiceIndex() const
@@ -706,6 +678,7 @@ void Tmainform::readActivationSettings()
     GridTextColour = colourFromValue(key.readInt(QStringLiteral("gridfontcolour"), 0));
     GroupRowColour = colourFromValue(key.readInt(QStringLiteral("groupcolour"), 10930928));
     ContractRowColour = colourFromValue(key.readInt(QStringLiteral("contractcolour"), 12639424));
+    ApplyGridColours();
 
     if (key.valueExists(QStringLiteral("Backup Option"))) {
         BackupOption = key.readInt(QStringLiteral("Backup Option"));

@@ -25,6 +25,13 @@ class QUdpSocket;
 class QListWidget;
 class QWidget;
 class TDisplaywait;
+namespace grid {
+class DataGrid;
+}
+namespace db {
+class Navigator;
+enum class NavigatorButton;
+}
 
 // The main window: the shell every other window is reached from. It keeps
 // the login values, the grid colours and the modeless windows that other
@@ -132,10 +139,18 @@ public:
     QPushButton* EmailButton1 = nullptr;
     QPushButton* EmailButton2 = nullptr;
     QWidget* InvoiceOptions = nullptr;     // side bar of invoice options, account page
-    QTableView* InvoiceGrid = nullptr;     // account page invoices
+    grid::DataGrid* EventsGrid = nullptr;    // the client's treatment lines
+    grid::DataGrid* InvoiceGrid = nullptr;   // account page invoices
+    grid::DataGrid* PaymentsGrid = nullptr;  // account page payments
+    grid::DataGrid* GroupsGrid = nullptr;
+    grid::DataGrid* HealthCoGrid = nullptr;
+    grid::DataGrid* HealthPatsGrid = nullptr;
+    db::Navigator* EventsNavigator = nullptr;
+    db::Navigator* InvoicesNavigator = nullptr;
+    db::Navigator* PaymentsNavigator = nullptr;
     QPushButton* SpeedButton9 = nullptr;   // "Use Overpayment"
     QWidget* GroupChoice = nullptr;        // "Patients" / "Invoices" / "Payments"
-    QTableView* GroupDetailGrid = nullptr;
+    grid::DataGrid* GroupDetailGrid = nullptr;
     QPushButton* SpeedButton4 = nullptr;   // "Preview Invoice" (group)
 
     // Which of "Patients", "Invoices", "Payments" the Groups page shows.
@@ -195,6 +210,11 @@ public:
     void ClearPatientLink(const QString& column);
     void EmailPatientClick();
     GridColours gridColours() const;
+    // Binds the client grids to the data modules' datasets, once both data
+    // modules exist (the second is created after the main window).
+    void AttachDataModules();
+    // Repaints the client grids in the colours read at activation.
+    void ApplyGridColours();
     // Shows the automatic balance notice (set by the balance notice window).
     std::function<void(double)> ShowBalanceNotice;
     // Shows today's to-dos (set by the to-do list window).
@@ -242,6 +262,13 @@ private:
     void buildToolBar();
     void buildSideBar();
     void buildPages();
+    void buildEventsPage(QWidget* page);
+    void buildAccountPage(QWidget* page);
+    void buildGroupsPage(QWidget* page);
+    void buildHealthCoPage(QWidget* page);
+    // After a navigator action on the shared transaction: commit and reopen.
+    void commitAndReopen(bool reopenClientLines);
+    void deleteSelectedPayments();
 
     std::map<QString, std::function<void()>> commandActions();
     QAction* actionFor(const Command& command);

@@ -10,7 +10,17 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
 
+#include "platform/db/navigator.h"
+#include "platform/grid/datagrid.h"
+
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QVBoxLayout>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QTabWidget>
@@ -266,4 +276,257 @@ void Tmainform::EmailPatientClick()
     const db::Field& email = DataModule2->Patient_search.field(QStringLiteral("EMAIL"));
     if (email.isNull() || !OpenDocument(clientMailtoUrl(email.asString())))
         ui::dialogs().warning(QStringLiteral("Error sending email"));
+}
+
+// ---------------------------------------------------------------- page layouts
+
+namespace {
+
+grid::DataGrid* makeGrid(const QString& layoutKey)
+{
+    auto* grid = new grid::DataGrid;
+    grid->setLayoutKey(settings::UserSettings().subKey(layoutKey));
+    grid->restoreLayout();
+    return grid;
+}
+
+// A side bar of commands whose windows come with later parts of the program:
+// listed, but not usable until then.
+QListWidget* commandBar(const QStringList& captions)
+{
+    auto* bar = new QListWidget;
+    for (const QString& caption : captions) {
+        auto* item = new QListWidgetItem(caption, bar);
+        item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+    }
+    bar->setMaximumWidth(190);
+    return bar;
+}
+
+QPushButton* toggle(const QString& caption)
+{
+    auto* button = new QPushButton(caption);
+    button->setCheckable(true);
+    return button;
+}
+
+}  // namespace
+
+void Tmainform::buildEventsPage(QWidget* page)
+{
+    ComboBox1 = new QComboBox;
+    connect(ComboBox1, &QComboBox::activated, this, &Tmainform::ComboBox1Change);
+    EventsGrid = makeGrid(QStringLiteral("patevents"));
+    EventsNavigator = new db::Navigator;
+    using B = db::NavigatorButton;
+    EventsNavigator->setVisibleButtons({B::First, B::Prior, B::Next, B::Last, B::Delete, B::Edit, B::Post, B::Cancel, B::Refresh});
+    EventsNavigator->afterClick = [this](db::Navigator&, db::NavigatorButton button) {
+        if (button == B::Delete || button == B::Post || button == B::Refresh)
+            commitAndReopen(true);
+    };
+    auto* treatmentOptions = commandBar({QStringLiteral("Give Treatment"),
+                                         QStringLiteral("Invoice Selected Health Company Treatments"),
+                                         QStringLiteral("Invoice All Uninvoiced Treatments"),
+                                         QStringLiteral("Invoice Selected Treatments"),
+                                         QStringLiteral("Invoice All Health Company treatments"),
+                                         QStringLiteral("Preview Invoice"), QStringLiteral("Print Invoice")});
+    QPushButton* sideBar = toggle(QStringLiteral("Toggle Side Bar"));
+    sideBar->setChecked(true);
+    connect(sideBar, &QPushButton::toggled, treatmentOptions, &QWidget::setVisible);
+    QPushButton* preview = toggle(QStringLiteral("Toggle treatment notes preview"));
+    connect(preview, &QPushButton::toggled, this,
+            [this](bool on) { EventsGrid->setPreviewField(on ? QStringLiteral("NOTE") : QString()); });
+
+    auto* legend = new QHBoxLayout;
+    for (const char* kind : {"Group", "Health", "Contract"}) {
+        auto* shape = new QLabel(QLatin1String(kind));
+        shape->setObjectName(QLatin1String("legend") + QLatin1String(kind));
+        shape->setAutoFillBackground(true);
+        shape->setMargin(3);
+        legend->addWidget(shape);
+    }
+    legend->addStretch();
+    legend->addWidget(preview);
+    legend->addWidget(sideBar);
+
+    auto* body = new QHBoxLayout;
+    body->addWidget(treatmentOptions);
+    body->addWidget(EventsGrid, 1);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(ComboBox1);
+    layout->addLayout(legend);
+    layout->addLayout(body, 1);
+    layout->addWidget(EventsNavigator);
+}
+
+void Tmainform::buildAccountPage(QWidget* page)
+{
+    InvoiceOptions = commandBar({QStringLiteral("Pay Invoice"), QStringLiteral("Unpay Invoice"),
+                                 QStringLiteral("Select Invoice Comment"), QStringLiteral("Mark as Health Company"),
+                                 QStringLiteral("Mark as Private"), QStringLiteral("Edit this invoice")});
+    InvoiceOptions->setEnabled(false);
+    InvoiceGrid = makeGrid(QStringLiteral("patientinvoices"));
+    InvoiceGrid->setYesNoColumn(QStringLiteral("WRITTENOFF"));
+    InvoiceGrid->setYesNoColumn(QStringLiteral("ISHEALTHINV"));
+    PaymentsGrid = makeGrid(QStringLiteral("patientpayments"));
+    PaymentsGrid->setMultiSelect(true);
+    PaymentsGrid->setKeyField(QStringLiteral("PAYNUMBER"));
+
+    using B = db::NavigatorButton;
+    InvoicesNavigator = new db::Navigator;
+    InvoicesNavigator->afterClick = [this](db::Navigator&, db::NavigatorButton button) {
+        if (button == B::Delete || button == B::Post)
+            commitAndReopen(false);
+        else if (button == B::Refresh)
+            reopenForClient(DataModule2->getinvoices, DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).value(), false);
+    };
+    PaymentsNavigator = new db::Navigator;
+    PaymentsNavigator->beforeAction = [this](db::Navigator&, db::NavigatorButton button) {
+        if (button == B::Delete) {
+            deleteSelectedPayments();
+            throw db::Abort();  // done here, row by row
+        }
+    };
+    PaymentsNavigator->afterClick = [this](db::Navigator&, db::NavigatorButton button) {
+        if (button == B::Refresh)
+            reopenForClient(DataModule2->getpayments, DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).value(), false);
+        commitAndReopen(false);
+    };
+    SpeedButton9 = new QPushButton(QStringLiteral("Use Overpayment"));
+    SpeedButton9->setEnabled(false);
+    SpeedButton9->setProperty("available", false);
+
+    auto* splitter = new QSplitter(Qt::Vertical);
+    auto* invoices = new QWidget;
+    auto* invoicesLayout = new QVBoxLayout(invoices);
+    invoicesLayout->addWidget(InvoiceGrid, 1);
+    invoicesLayout->addWidget(InvoicesNavigator);
+    auto* payments = new QWidget;
+    auto* paymentsLayout = new QVBoxLayout(payments);
+    paymentsLayout->addWidget(PaymentsGrid, 1);
+    auto* paymentButtons = new QHBoxLayout;
+    paymentButtons->addWidget(PaymentsNavigator);
+    paymentButtons->addWidget(SpeedButton9);
+    paymentsLayout->addLayout(paymentButtons);
+    for (QWidget* pane : {invoices, payments}) {
+        pane->setMinimumHeight(60);
+        splitter->addWidget(pane);
+    }
+    auto* layout = new QHBoxLayout(page);
+    layout->addWidget(InvoiceOptions);
+    layout->addWidget(splitter, 1);
+}
+
+void Tmainform::buildGroupsPage(QWidget* page)
+{
+    GroupsGrid = makeGrid(QStringLiteral("grouplisting"));
+    GroupChoice = new QWidget;
+    auto* choiceLayout = new QHBoxLayout(GroupChoice);
+    auto* choice = new QButtonGroup(GroupChoice);
+    const QStringList choices = {QStringLiteral("Patients"), QStringLiteral("Invoices"), QStringLiteral("Payments")};
+    for (int i = 0; i < choices.size(); ++i) {
+        auto* radio = new QRadioButton(choices[i]);
+        radio->setChecked(i == 0);
+        choice->addButton(radio, i);
+        choiceLayout->addWidget(radio);
+    }
+    connect(choice, &QButtonGroup::idClicked, this, [] { DataModule2->RefillGroupPage(); });
+    GroupDetailGrid = new grid::DataGrid;
+    SpeedButton4 = new QPushButton(QStringLiteral("Preview Invoice"));
+    SpeedButton4->setEnabled(false);
+    SpeedButton4->setProperty("available", false);
+    auto* addGroup = new QPushButton(QStringLiteral("Add group"));
+    addGroup->setEnabled(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addGroup);
+    buttons->addStretch();
+    buttons->addWidget(SpeedButton4);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(GroupsGrid, 1);
+    layout->addWidget(GroupChoice);
+    layout->addWidget(GroupDetailGrid, 1);
+    layout->addLayout(buttons);
+}
+
+void Tmainform::buildHealthCoPage(QWidget* page)
+{
+    HealthCoGrid = makeGrid(QStringLiteral("healthcolisting"));
+    HealthPatsGrid = makeGrid(QStringLiteral("healthpatients"));
+    auto* addCompany = new QPushButton(QStringLiteral("Add Health Company"));
+    addCompany->setEnabled(false);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(HealthCoGrid, 1);
+    layout->addWidget(HealthPatsGrid, 1);
+    layout->addWidget(addCompany, 0, Qt::AlignLeft);
+}
+
+void Tmainform::AttachDataModules()
+{
+    EventsGrid->setDataset(&Datamodule3->treatmentquery);
+    EventsNavigator->setDataset(&Datamodule3->treatmentquery);
+    InvoiceGrid->setDataset(&DataModule2->getinvoices);
+    InvoicesNavigator->setDataset(&DataModule2->getinvoices);
+    PaymentsGrid->setDataset(&DataModule2->getpayments);
+    PaymentsNavigator->setDataset(&DataModule2->getpayments);
+    GroupsGrid->setDataset(&DataModule2->GetGroups);
+    GroupDetailGrid->setDataset(&DataModule2->getgrouppats);
+    HealthCoGrid->setDataset(&DataModule2->GetHealthCos);
+    HealthPatsGrid->setDataset(&DataModule2->gethealthpats);
+}
+
+void Tmainform::ApplyGridColours()
+{
+    const GridColours colours = gridColours();
+    const bool todayInBlack = ShowTodayInBlack;
+    EventsGrid->setRowColours([colours, todayInBlack](const grid::GridRow& row) {
+        return eventRowColours(colours, row.value(QStringLiteral("ISHEALTHTREAT")).toString(),
+                               row.value(QStringLiteral("ISGROUPTREAT")).toString(),
+                               row.value(QStringLiteral("ISCONTRACTTREAT")).toString(),
+                               row.value(QStringLiteral("DAT_")).toDate(), todayInBlack);
+    });
+    InvoiceGrid->setRowColours([colours](const grid::GridRow& row) {
+        return invoiceRowColours(colours, row.value(QStringLiteral("ISHEALTHINV")).toString());
+    });
+    const grid::RowColours plain{colours.privateRow, colours.text};
+    for (grid::DataGrid* g : {PaymentsGrid, GroupsGrid, GroupDetailGrid, HealthCoGrid, HealthPatsGrid})
+        g->setRowColours([plain](const grid::GridRow&) { return plain; });
+    const std::pair<const char*, QColor> legend[] = {
+        {"legendGroup", GroupRowColour}, {"legendHealth", HealthCoRowColour}, {"legendContract", ContractRowColour}};
+    for (const auto& [name, colour] : legend) {
+        if (auto* shape = findChild<QLabel*>(QLatin1String(name))) {
+            QPalette p = shape->palette();
+            p.setColor(QPalette::Window, colour);
+            shape->setPalette(p);
+        }
+    }
+}
+
+void Tmainform::commitAndReopen(bool reopenClientLines)
+{
+    db::Transaction& shared = DataModule2->IBTransaction1;
+    const QVariant account = DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).value();
+    const auto reopen = [&] {
+        DataModule2->ReopenLookups();
+        if (reopenClientLines) {
+            DataModule2->Patient_search.open();
+            reopenForClient(Datamodule3->treatmentquery, account, false);
+        }
+    };
+    try {
+        if (shared.active())
+            shared.commit();
+        reopen();
+    } catch (const std::exception& e) {
+        ui::dialogs().info(ExceptionMessage(e));
+        rollbackQuietly(shared);
+        reopen();
+    }
+}
+
+void Tmainform::deleteSelectedPayments()
+{
+    db::Query& payments = DataModule2->getpayments;
+    // Each payment is found again by its number, since rows move as earlier
+    // ones go; a payment on an invoice is refused and ends the run.
+    PaymentsGrid->forEachSelectedRow([&payments] { return payments.remove(); });
 }

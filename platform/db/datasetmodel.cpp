@@ -222,10 +222,24 @@ namespace {
 
 class ViewLink : public QObject {
 public:
+    // Made before the view gets the model, so that it hears of rows coming
+    // and going before the view moves its current index for them.
     ViewLink(QAbstractItemView& view, DatasetModel& model) : QObject(&view), view_(view), model_(&model)
     {
-        connect(&model, &DatasetModel::currentRowChanged, this, &ViewLink::showRow);
-        connect(view.selectionModel(), &QItemSelectionModel::currentRowChanged, this, &ViewLink::rowPicked);
+        // Rows coming and going move the view's current index by themselves;
+        // that is not the user picking a row.
+        for (auto begin : {&QAbstractItemModel::rowsAboutToBeInserted, &QAbstractItemModel::rowsAboutToBeRemoved})
+            connect(&model, begin, this, [this] { ++structural_; });
+        for (auto end : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(&model, end, this, [this] { --structural_; });
+        connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { ++structural_; });
+        connect(&model, &QAbstractItemModel::modelReset, this, [this] { --structural_; });
+    }
+
+    void follow()
+    {
+        connect(model_, &DatasetModel::currentRowChanged, this, &ViewLink::showRow);
+        connect(view_.selectionModel(), &QItemSelectionModel::currentRowChanged, this, &ViewLink::rowPicked);
         showDatasetRow();
     }
 
@@ -255,7 +269,8 @@ private:
     void rowPicked(const QModelIndex& current)
     {
         Query* data = dataset();
-        if (showing_ || !current.isValid() || !data || !data->isOpen() || current.row() == data->currentRow())
+        if (showing_ || structural_ > 0 || !current.isValid() || !data || !data->isOpen() ||
+            current.row() == data->currentRow())
             return;
         const QPersistentModelIndex target(current);
         runUserAction([&] {
@@ -272,16 +287,18 @@ private:
     QAbstractItemView& view_;
     QPointer<DatasetModel> model_;
     bool showing_ = false;
+    int structural_ = 0;
 };
 
 }  // namespace
 
 void linkView(QAbstractItemView& view, DatasetModel& model)
 {
+    auto* link = new ViewLink(view, model);
     view.setModel(&model);
     view.setSelectionBehavior(QAbstractItemView::SelectRows);
     view.setSelectionMode(QAbstractItemView::SingleSelection);
-    new ViewLink(view, model);
+    link->follow();
 }
 
 }  // namespace db

@@ -28,6 +28,7 @@ public:
         DataModule2 = new TDataModule2;
         mainform = new Tmainform;
         Datamodule3 = new TDatamodule3(*DataModule2);
+        Datamodule3->AttachMainWindow();
     }
     ~LoginFixture()
     {

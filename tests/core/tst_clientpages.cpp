@@ -70,7 +70,7 @@ private slots:
         QFETCH(QString, background);
         const GridColours colours{Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::darkBlue};
         const QDate today(2026, 12, 12);
-        const RowColours row = eventRowColours(colours, health, group, contract, today.addDays(-daysAgo), todayInBlack, today);
+        const grid::RowColours row = eventRowColours(colours, health, group, contract, today.addDays(-daysAgo), todayInBlack, today);
         const std::map<QString, QColor> expected = {{"private", Qt::white}, {"health", Qt::yellow}, {"group", Qt::cyan},
                                                     {"contract", Qt::green}, {"black", Qt::black}};
         QCOMPARE(row.background, expected.at(background));
