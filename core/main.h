@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -209,6 +210,17 @@ public:
     // The "X" buttons of "Further Details": empties one link of the client.
     void ClearPatientLink(const QString& column);
     void EmailPatientClick();
+    // "Give treatment": the checks, then the treatment dialog with what it
+    // must know of the client's payers.
+    struct TreatmentPayers {
+        bool HasGroup = false;
+        bool HasHealthCo = false;
+        bool HasContract = false;
+    };
+    std::optional<TreatmentPayers> GiveTreatmentCheck();
+    void SpeedButton1Click();
+    // Opens the treatment dialog (set by the treatment dialog's unit).
+    std::function<void(const TreatmentPayers&)> OpenTreatmentDialog;
     GridColours gridColours() const;
     // Binds the client grids to the data modules' datasets, once both data
     // modules exist (the second is created after the main window).

@@ -271,6 +271,40 @@ void Tmainform::ClearPatientLink(const QString& column)
     client.field(column).setValue(column == QLatin1String("CONTRACTNUM") ? QVariant(0) : QVariant());
 }
 
+std::optional<Tmainform::TreatmentPayers> Tmainform::GiveTreatmentCheck()
+{
+    db::Query& client = DataModule2->Patient_search;
+    if (!client.isOpen()) {
+        ui::dialogs().info(QStringLiteral("You have not selected a patient, please click Search to locate the required patient"));
+        return std::nullopt;
+    }
+    if (client.isEmpty() || client.field(QStringLiteral("ACCNUMBER")).asInteger() < 1) {
+        ui::dialogs().info(QStringLiteral(
+            "There isn't an active patient, a treatment cannot be given until you search for a patient."));
+        return std::nullopt;
+    }
+    TreatmentPayers payers;
+    payers.HasGroup = !client.field(QStringLiteral("GROUPACCNU")).isNull();
+    payers.HasHealthCo = !client.field(QStringLiteral("COMNUMBER")).isNull();
+    payers.HasContract = client.field(QStringLiteral("CONTRACTNUM")).asInteger() != 0;
+    return payers;
+}
+
+void Tmainform::SpeedButton1Click()
+{
+    const std::optional<TreatmentPayers> payers = GiveTreatmentCheck();
+    if (!payers || !OpenTreatmentDialog)
+        return;
+    try {
+        OpenTreatmentDialog(*payers);
+    } catch (const std::exception& e) {
+        rollbackQuietly(DataModule2->IBTransaction1);
+        ui::dialogs().info(ExceptionMessage(e));
+    }
+    DataModule2->ReopenLookups();
+    reopenForClient(Datamodule3->treatmentquery, DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).value(), false);
+}
+
 void Tmainform::EmailPatientClick()
 {
     const db::Field& email = DataModule2->Patient_search.field(QStringLiteral("EMAIL"));

@@ -4,7 +4,12 @@
 #include "login_fixture.h"
 #include "support/scripted_dialogs.h"
 
+#include "platform/db/navigator.h"
+#include "platform/grid/datagrid.h"
+
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QTableView>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -179,6 +184,54 @@ private slots:
         QVERIFY(client.isOpen());
         QVERIFY(client.field(QStringLiteral("DOCNUMBER")).isNull());
         QCOMPARE(client.field(QStringLiteral("CONTRACTNUM")).asInteger(), 0);
+    }
+
+    void giveTreatmentChecks()
+    {
+        ClientPages pages;
+        ScriptedDialogs dialogs;
+        dialogs.expect(BoxKind::Info, "You have not selected a patient, please click Search to locate the required patient");
+        QVERIFY(!mainform->GiveTreatmentCheck());
+        LoginFixture::exec(DataModule2->IBDatabase1.databaseName(),
+                           {QStringLiteral("update patper set groupaccnu = 50, contractnum = 0 where accnumber = 7"),
+                            QStringLiteral("update patper set comnumber = 3, contractnum = 9 where accnumber = 8")});
+        pages.makeCurrent(7);
+        auto payers = mainform->GiveTreatmentCheck();
+        QVERIFY(payers && payers->HasGroup && !payers->HasHealthCo && !payers->HasContract);
+        pages.makeCurrent(8);
+        payers = mainform->GiveTreatmentCheck();
+        QVERIFY(payers && !payers->HasGroup && payers->HasHealthCo && payers->HasContract);
+        pages.makeCurrent(0);  // no such client: the dataset is open but empty
+        dialogs.expect(BoxKind::Info,
+                       "There isn't an active patient, a treatment cannot be given until you search for a patient.");
+        QVERIFY(!mainform->GiveTreatmentCheck());
+    }
+
+    void deletingSelectedPaymentsStopsAtAnAssignedOne()
+    {
+        ClientPages pages;
+        LoginFixture::exec(DataModule2->IBDatabase1.databaseName(),
+                           {QStringLiteral("insert into invoice (invnumber, accnumber, partpaid) values (100, 7, 5)"),
+                            QStringLiteral("insert into payment (paynumber, accnumber, payamount) values (1, 7, 10)"),
+                            QStringLiteral("insert into payment (paynumber, accnumber, payamount, invnumber) values (2, 7, 5, 100)"),
+                            QStringLiteral("insert into payment (paynumber, accnumber, payamount) values (3, 7, 20)")});
+        pages.makeCurrent(7);
+        mainform->PageControl1->setCurrentIndex(Tmainform::AccountPage);
+        db::Query& payments = DataModule2->getpayments;
+        QCOMPARE(payments.recordCount(), 3);
+        QCoreApplication::processEvents();  // the grid catches up with the rows fetched
+        mainform->PaymentsGrid->view().selectAll();
+        QCOMPARE(mainform->PaymentsGrid->selectedKeys().size(), 3);
+        QVERIFY(mainform->PaymentsNavigator->button(db::NavigatorButton::Delete)->isEnabled());
+        ScriptedDialogs dialogs;
+        dialogs.expect(BoxKind::Info,
+                       "This payment is assigned to an invoice.\rPlease remove it by unpaying the invoice concerned");
+        mainform->PaymentsNavigator->button(db::NavigatorButton::Delete)->click();
+        dialogs.verifyDone();
+        db::Query left(DataModule2->IBDatabase1);
+        left.setSQL(QStringLiteral("select list(paynumber) as LEFT_ from (select paynumber from payment order by paynumber)"));
+        left.open();
+        QCOMPARE(left.field(QStringLiteral("LEFT_")).asString(), QStringLiteral("2,3"));
     }
 
     void emailOpensAMailtoLink()
