@@ -1,6 +1,10 @@
 #include "platform/db/dateedit.h"
 
+#include "platform/ui/dialogs.h"
+
+#include <QFocusEvent>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QValidator>
 
 namespace db {
@@ -56,11 +60,30 @@ void DateEdit::textTyped(const QString& text)
     emit dateEdited(date_);
 }
 
+bool DateEdit::checkInput()
+{
+    if (hasAcceptableInput() || !refuseInvalid_)
+        return true;
+    ui::dialogs().error(QStringLiteral("'%1' is not a valid date").arg(text()));
+    setFocus();
+    selectAll();
+    return false;
+}
+
 void DateEdit::focusOutEvent(QFocusEvent* event)
 {
-    if (!hasAcceptableInput())
+    // Leaving for another window or a menu is not leaving the editor.
+    const bool leaving = event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+    if (!hasAcceptableInput() && !refuseInvalid_)
         setDate(date_);
     QLineEdit::focusOutEvent(event);
+    if (!hasAcceptableInput() && refuseInvalid_ && leaving) {
+        // Asked once the focus has settled, so that it can be taken back.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                checkInput();
+        });
+    }
 }
 
 }  // namespace db

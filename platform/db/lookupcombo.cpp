@@ -1,0 +1,157 @@
+#include "platform/db/lookupcombo.h"
+
+#include <QHeaderView>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
+
+namespace db {
+
+namespace {
+
+constexpr int KeyRole = Qt::UserRole + 1;
+
+// Keys of different integer widths (INTEGER, BIGINT) or texts compare by value.
+bool sameKey(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return false;
+    bool aNumber = false;
+    bool bNumber = false;
+    const qint64 x = a.toLongLong(&aNumber);
+    const qint64 y = b.toLongLong(&bNumber);
+    if (aNumber && bNumber)
+        return x == y;
+    return a.toString() == b.toString();
+}
+
+}  // namespace
+
+LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent), model_(new QStandardItemModel(this))
+{
+    setModel(model_);
+    auto* table = new QTableView(this);
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->setShowGrid(false);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setView(table);
+    // Column 0 holds the closed box's text and the key; the others the list fields.
+    setModelColumn(0);
+    connect(this, &QComboBox::activated, this, [this](int row) {
+        key_ = model_->item(row, 0)->data(KeyRole);
+        emit keyChosen(key_);
+    });
+}
+
+void LookupCombo::setLookup(Query* list, const QString& keyField, const QStringList& listFields,
+                            const QStringList& closedFields)
+{
+    if (list_)
+        disconnect(list_, nullptr, this, nullptr);
+    list_ = list;
+    keyField_ = keyField;
+    listFields_ = listFields;
+    closedFields_ = closedFields;
+    model_->clear();
+    model_->setColumnCount(1 + int(listFields.size()));
+    static_cast<QTableView*>(view())->setColumnHidden(0, true);
+    if (list_) {
+        for (auto signal : {&Query::opened, &Query::closed})
+            connect(list_, signal, this, &LookupCombo::reload);
+        for (auto signal : {&Query::rowInserted, &Query::rowRemoved, &Query::rowChanged})
+            connect(list_, signal, this, &LookupCombo::reload);
+    }
+    reload();
+}
+
+void LookupCombo::reload()
+{
+    if (reloading_)
+        return;
+    const QScopedValueRollback guard(reloading_, true);
+    model_->setRowCount(0);
+    Query* list = list_;
+    const Field* keyField = list && list->isOpen() ? list->findField(keyField_) : nullptr;
+    if (keyField) {
+        while (list->canFetchMore())
+            list->fetchMore(256);
+        auto textAt = [&](int row, const QString& name) {
+            const Field* field = list->findField(name);
+            return field ? list->displayTextAt(row, field->index()).trimmed() : QString();
+        };
+        for (int row = 0; row < list->fetchedCount(); ++row) {
+            const QVariant key = list->valueAt(row, keyField->index());
+            if (key.isNull())
+                continue;  // a row being added to the list
+            QStringList closed;
+            for (const QString& name : closedFields_)
+                closed << textAt(row, name);
+            QList<QStandardItem*> items{new QStandardItem(closed.join(QLatin1Char(' ')).trimmed())};
+            items.first()->setData(key, KeyRole);
+            for (const QString& name : listFields_)
+                items << new QStandardItem(textAt(row, name));
+            model_->appendRow(items);
+        }
+    }
+    setKey(key_);
+    emit listReloaded();
+}
+
+int LookupCombo::rowOf(const QVariant& key) const
+{
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        if (sameKey(model_->item(row, 0)->data(KeyRole), key))
+            return row;
+    }
+    return -1;
+}
+
+void LookupCombo::setKey(const QVariant& key)
+{
+    key_ = key;
+    setCurrentIndex(rowOf(key));
+}
+
+void LookupCombo::showPopup()
+{
+    auto* table = static_cast<QTableView*>(view());
+    table->resizeColumnsToContents();
+    int width = table->verticalScrollBar()->sizeHint().width() + 2 * table->frameWidth();
+    for (int column = 1; column < model_->columnCount(); ++column)
+        width += table->columnWidth(column);
+    table->setMinimumWidth(width);
+    QComboBox::showPopup();
+}
+
+namespace {
+
+class LookupComboBinding : public FieldBinding {
+public:
+    LookupComboBinding(Query* dataset, const QString& fieldName, LookupCombo* combo)
+        : FieldBinding(dataset, fieldName, combo), combo_(*combo)
+    {
+        connect(combo, &LookupCombo::keyChosen, this, [this](const QVariant& key) { write(key); });
+        // A list reopened after a commit shows the field's row again.
+        connect(combo, &LookupCombo::listReloaded, this, [this] { load(); });
+    }
+
+protected:
+    void display(const Field* field) override { combo_.setKey(field ? field->value() : QVariant()); }
+
+private:
+    LookupCombo& combo_;
+};
+
+}  // namespace
+
+FieldBinding* bindField(Query* dataset, const QString& fieldName, LookupCombo* editor)
+{
+    auto* binding = new LookupComboBinding(dataset, fieldName, editor);
+    binding->refresh();
+    return binding;
+}
+
+}  // namespace db
