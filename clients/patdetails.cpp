@@ -1,5 +1,7 @@
 #include "clients/patdetails.h"
 
+#include "clients/clientlinks.h"
+
 #include "clients/addpatsearch.h"
 #include "clients/namesplit.h"
 #include "core/common.h"
@@ -367,7 +369,7 @@ void TPatientDetails::setupUi()
     bindControls();
     updateWindowButtons();
     if (main_.HelpRouter1)
-        main_.HelpRouter1->attach(this, QStringLiteral("patdetails.htm"));
+        main_.HelpRouter1->attach(this, QStringLiteral("Add_a_client.htm"));
 }
 
 void TPatientDetails::bindControls()
@@ -395,34 +397,8 @@ void TPatientDetails::bindControls()
     db::bindField(row, QStringLiteral("MAILSHOTS"), MailshotsCombo);
     db::bindField(row, QStringLiteral("BILLINGADD"), BillingAddressCheck);
 
-    TDataModule2& data = *DataModule2;
-    const QString first = QStringLiteral("FIRST");
-    const QString middle = QStringLiteral("MIDDLE");
-    const QString surname = QStringLiteral("SURNAME");
-    const QString name = QStringLiteral("NAME");
-    const QString add1 = QStringLiteral("ADD1");
-    const QString add2 = QStringLiteral("ADD2");
-    const struct {
-        db::LookupCombo* combo;
-        const char* column;
-        db::Query* list;
-        const char* key;
-        QStringList listFields;
-        QStringList closedFields;
-    } lookups[] = {
-        {ReferralCombo, "REFERRAL", &data.getreferrals, "NAME", {name}, {name}},
-        {GroupCombo, "GROUPACCNU", &data.GetGroups, "ACCNUMBER", {name, add1, add2}, {name}},
-        {ContractCombo, "CONTRACTNUM", Datamodule3 ? &Datamodule3->contracts : nullptr, "CONTRACTNUM", {name}, {name}},
-        {HealthCoCombo, "COMNUMBER", &data.GetHealthCos, "COMNUMBER", {name, add1, add2}, {name, add1, add2}},
-        {GPCombo, "DOCNUMBER", &data.getgps, "DOCNUMBER",
-         {first, middle, surname, QStringLiteral("PRACTICE"), add1}, {surname}},
-        {ConsultantCombo, "CONSNUMBER", &data.GetCons, "CONSNUMBER", {first, middle, surname, add1}, {surname}},
-        {PractitionerCombo, "PHYNUMBER", &data.GetPhysios, "PHYNUMBER", {first, surname, add1}, {surname}},
-    };
-    for (const auto& lookup : lookups) {
-        lookup.combo->setLookup(lookup.list, QLatin1String(lookup.key), lookup.listFields, lookup.closedFields);
-        db::bindField(row, QLatin1String(lookup.column), lookup.combo);
-    }
+    bindClientLinks(row, {ReferralCombo, GroupCombo, ContractCombo, HealthCoCombo, GPCombo, ConsultantCombo,
+                          PractitionerCombo});
 }
 
 void TPatientDetails::updateWindowButtons()

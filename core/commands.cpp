@@ -169,7 +169,8 @@ QList<Command> commandTable()
         // Side bar pages
         sidebar("sidebar|User|Log In", 0, "LogIn1Click"),
         sidebar("sidebar|User|Search for client", 1),
-        needing(sidebar("sidebar|User|Add a client", 5), Needs::Connection, QStringLiteral("Please log in first")),
+        needing(sidebar("sidebar|User|Add a client", 5, "ToolButton5Click"), Needs::Connection,
+                QStringLiteral("Please log in first")),
         sidebar("sidebar|User|Search for Server", 3),
         sidebar("sidebar|User|Invoice number search", 4),
         sidebar("sidebar|User|Exit", 2, "Exit1Click"),

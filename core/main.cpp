@@ -5,6 +5,7 @@
 #include "core/connection.h"
 #include "core/login.h"
 #include "core/openfile.h"
+#include "clients/addclient.h"
 #include "platform/files/lzcopy.h"
 #include "platform/settings/paths.h"
 #include "platform/settings/settings.h"
@@ -140,6 +141,7 @@ std::map<QString, std::function<void()>> Tmainform::commandActions()
         {QStringLiteral("ToolButton14Click"), [this] { abcButtonBar1->setVisible(!abcButtonBar1->isVisible()); }},
         {QStringLiteral("Balance1Click"), [this] { Balance1Click(); }},
         {QStringLiteral("LogIn1Click"), [this] { LogIn1Click(); }},
+        {QStringLiteral("ToolButton5Click"), [this] { AddClient(*this); }},
     };
 }
 
@@ -419,7 +421,10 @@ void Tmainform::buildPages()
         pages << page;
     }
 
-    auto* personal = new QVBoxLayout(pages[0]);
+    Label30 = new QLabel(QStringLiteral("Pacemaker?"));
+    Label31 = new QLabel(QStringLiteral("Hayfever?"));
+    Label32 = new QLabel(QStringLiteral("Smoker?"));
+    Label33 = new QLabel(QStringLiteral("Diet?"));
     QuotaNotice = new QLabel(QStringLiteral("This patient has reached their maximum treatment quota."));
     QuotaNotice->setStyleSheet(QStringLiteral("color: red;"));
     QuotaNotice->hide();
@@ -429,18 +434,7 @@ void Tmainform::buildPages()
     EmailButton2 = new QPushButton(QStringLiteral("Send"));
     EmailButton1->setEnabled(false);
     EmailButton2->setEnabled(false);
-    Label30 = new QLabel(QStringLiteral("Pacemaker?"));
-    Label31 = new QLabel(QStringLiteral("Hayfever?"));
-    Label32 = new QLabel(QStringLiteral("Smoker?"));
-    Label33 = new QLabel(QStringLiteral("Diet?"));
-    for (QLabel* label : {Label30, Label31, Label32, Label33})
-        personal->addWidget(label);
-    personal->addWidget(QuotaNotice);
-    personal->addWidget(DeletePatientButton);
-    personal->addWidget(EmailButton1);
-    personal->addWidget(EmailButton2);
-    personal->addStretch();
-
+    buildPersonalPage(pages[PersonalPage]);
     connect(DeletePatientButton, &QPushButton::clicked, this, &Tmainform::DeletePatientClick);
     connect(EmailButton1, &QPushButton::clicked, this, &Tmainform::EmailPatientClick);
     connect(EmailButton2, &QPushButton::clicked, this, &Tmainform::EmailPatientClick);

@@ -24,6 +24,7 @@ class QToolBox;
 class QToolButton;
 class QUdpSocket;
 class QListWidget;
+class QLineEdit;
 class QWidget;
 class TDisplaywait;
 namespace grid {
@@ -146,6 +147,7 @@ public:
     grid::DataGrid* GroupsGrid = nullptr;
     grid::DataGrid* HealthCoGrid = nullptr;
     grid::DataGrid* HealthPatsGrid = nullptr;
+    db::Navigator* PersonalNavigator = nullptr;
     db::Navigator* EventsNavigator = nullptr;
     db::Navigator* InvoicesNavigator = nullptr;
     db::Navigator* PaymentsNavigator = nullptr;
@@ -274,6 +276,7 @@ private:
     void buildToolBar();
     void buildSideBar();
     void buildPages();
+    void buildPersonalPage(QWidget* page);
     void buildEventsPage(QWidget* page);
     void buildAccountPage(QWidget* page);
     void buildGroupsPage(QWidget* page);
@@ -288,6 +291,8 @@ private:
     std::map<QString, QAction*> actionsByHandler_;
     int sideBarPage_ = 0;
     int shownPage_ = 0;
+    std::map<QString, QLineEdit*> clientEdits_;
+    std::function<void()> bindPersonalPage_;
     bool backupCheckPending_ = false;
     bool scheduleOffered_ = false;
 };

@@ -2,6 +2,8 @@
 
 #include "core/main.h"
 
+#include "clients/addclient.h"
+#include "clients/clientlinks.h"
 #include "core/common.h"
 #include "core/datamod.h"
 #include "core/datamod2.h"
@@ -10,10 +12,16 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
 
+#include "platform/db/dateedit.h"
+#include "platform/db/fieldbindings.h"
+#include "platform/db/lookupcombo.h"
 #include "platform/db/navigator.h"
 #include "platform/grid/datagrid.h"
 
 #include <QButtonGroup>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -139,8 +147,10 @@ void Tmainform::ShowSelectedPatient()
 
 void Tmainform::EnablePatientEdits()
 {
-    if (PersonalEdits)
-        PersonalEdits->setEnabled(true);
+    PersonalEdits->setEnabled(true);
+    QPalette p = PersonalEdits->palette();
+    p.setColor(QPalette::Base, Qt::white);
+    PersonalEdits->setPalette(p);
 }
 
 void Tmainform::CheckPatientBalance()
@@ -346,6 +356,135 @@ QPushButton* toggle(const QString& caption)
 
 }  // namespace
 
+void Tmainform::buildPersonalPage(QWidget* page)
+{
+    PersonalEdits = new QTabWidget;
+    auto* personal = static_cast<QTabWidget*>(PersonalEdits);
+    personal->setEnabled(false);
+
+    auto* common = new QWidget;
+    auto* commonForm = new QFormLayout(common);
+    const std::pair<const char*, const char*> texts[] = {
+        {"Account", "ACCNUMBER"}, {"Title", "TITLE"},         {"First", "FIRST"},
+        {"Middle", "MIDDLE"},     {"Surname", "SURNAME"},     {"Address 1", "ADD1"},
+        {"Address 2", "ADD2"},    {"Address 3", "ADD3"},      {"Address 4", "ADD4"},
+        {"Post code", "POSTCODE"}, {"Home", "TEL1"},          {"Work", "TEL2"},
+        {"Pager/Mobile/Reference", "PAGER"}, {"ID", "IDCODE"}};
+    for (const auto& [caption, column] : texts) {
+        auto* edit = new QLineEdit;
+        clientEdits_[QLatin1String(column)] = edit;
+        commonForm->addRow(QLatin1String(caption), edit);
+    }
+    clientEdits_[QStringLiteral("ACCNUMBER")]->setReadOnly(true);
+    auto* registered = new db::DateEdit;
+    auto* born = new db::DateEdit;
+    auto* gender = new QComboBox;
+    gender->addItems({QStringLiteral("Male"), QStringLiteral("Female")});
+    auto* email = new QLineEdit;
+    auto* emailRow = new QHBoxLayout;
+    emailRow->addWidget(email, 1);
+    emailRow->addWidget(EmailButton1);
+    commonForm->addRow(QStringLiteral("Registration date"), registered);
+    commonForm->addRow(QStringLiteral("Date Of Birth (dd/mm/yyyy)"), born);
+    commonForm->addRow(QStringLiteral("Gender"), gender);
+    commonForm->addRow(QStringLiteral("Email"), emailRow);
+
+    auto* further = new QWidget;
+    auto* furtherForm = new QFormLayout(further);
+    ClientLinkCombos links;
+    const struct {
+        const char* caption;
+        db::LookupCombo** combo;
+        const char* column;
+        const char* clearHint;
+    } linkRows[] = {
+        {"GP", &links.gp, "DOCNUMBER", "Clear doctor"},
+        {"Consultant", &links.consultant, "CONSNUMBER", "Clear consultant"},
+        {"Practitioner", &links.practitioner, "PHYNUMBER", "Clear Practitioner"},
+        {"Referral", &links.referral, "REFERRAL", "Clear referral"},
+        {"Health Company", &links.healthCo, "COMNUMBER", "Clear Health company"},
+        {"Group", &links.group, "GROUPACCNU", "Clear group"},
+        {"Contract", &links.contract, "CONTRACTNUM", "Clear contract"}};
+    for (const auto& row : linkRows) {
+        *row.combo = new db::LookupCombo;
+        auto* clear = new QToolButton;
+        clear->setText(QStringLiteral("X"));
+        clear->setToolTip(QLatin1String(row.clearHint));
+        const QString column = QLatin1String(row.column);
+        connect(clear, &QToolButton::clicked, this, [this, column] { ClearPatientLink(column); });
+        auto* line = new QHBoxLayout;
+        line->addWidget(*row.combo, 1);
+        line->addWidget(clear);
+        furtherForm->addRow(QLatin1String(row.caption), line);
+    }
+    const std::pair<const char*, const char*> moreTexts[] = {
+        {"Group Reg. #", "GROUPREGNO"}, {"Health Co. #", "HEALTHNUM"}, {"Max. Health Co. Trmnts", "MAXTREATNUM"},
+        {"Hospital registration number", "HOSREFNUM"}};
+    for (const auto& [caption, column] : moreTexts) {
+        auto* edit = new QLineEdit;
+        clientEdits_[QLatin1String(column)] = edit;
+        furtherForm->addRow(QLatin1String(caption), edit);
+    }
+    const std::pair<QLabel*, const char*> questions[] = {
+        {Label30, "HOBBY"}, {Label31, "ETHNIC"}, {Label32, "SMOKING"}, {Label33, "DRINKING"}};
+    for (const auto& [label, column] : questions) {
+        auto* edit = new QLineEdit;
+        clientEdits_[QLatin1String(column)] = edit;
+        furtherForm->addRow(label, edit);
+    }
+    auto* active = new QComboBox;
+    active->addItems({QStringLiteral("Active"), QStringLiteral("Dormant")});
+    auto* mailshots = new QComboBox;
+    mailshots->addItems({QStringLiteral("Yes"), QStringLiteral("No")});
+    furtherForm->addRow(QStringLiteral("Active/Dormant?"), active);
+    furtherForm->addRow(QStringLiteral("Mailshots?"), mailshots);
+
+    personal->addTab(common, QStringLiteral("Common"));
+    personal->addTab(further, QStringLiteral("Further Details"));
+
+    // Bound once the data modules exist.
+    bindPersonalPage_ = [this, registered, born, gender, email, links, active, mailshots] {
+        db::Query* client = &DataModule2->Patient_search;
+        for (const auto& [column, edit] : clientEdits_)
+            db::bindField(client, column, edit);
+        db::bindField(client, QStringLiteral("REG"), registered);
+        db::bindField(client, QStringLiteral("DOB"), born);
+        db::bindField(client, QStringLiteral("GENDER"), gender);
+        db::bindField(client, QStringLiteral("EMAIL"), email);
+        db::bindField(client, QStringLiteral("ACTIVED"), active);
+        db::bindField(client, QStringLiteral("MAILSHOTS"), mailshots);
+        bindClientLinks(client, links);
+    };
+
+    auto* add = new QPushButton(QStringLiteral("Add"));
+    connect(add, &QPushButton::clicked, this, [this] { AddClient(*this); });
+    auto* save = new QPushButton(QStringLiteral("Save Changes"));
+    connect(save, &QPushButton::clicked, this, &Tmainform::SaveChangesClick);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel Changes"));
+    connect(cancel, &QPushButton::clicked, this, &Tmainform::CancelChangesClick);
+    PersonalNavigator = new db::Navigator;
+    using B = db::NavigatorButton;
+    PersonalNavigator->setVisibleButtons({B::Post, B::Cancel, B::Refresh});
+    PersonalNavigator->afterClick = [this](db::Navigator&, db::NavigatorButton button) {
+        if (button == B::Post)
+            commitAndReopen(false);
+    };
+    auto* preview = new QPushButton(QStringLiteral("Preview"));
+    preview->setEnabled(false);
+    auto* appointment = new QPushButton(QStringLiteral("Add new appointment"));
+    appointment->setEnabled(false);
+    auto* buttons = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{add, DeletePatientButton, save, cancel, PersonalNavigator,
+                                                       preview, appointment})
+        buttons->addWidget(w);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(buttons);
+    layout->addWidget(QuotaNotice);
+    layout->addWidget(PersonalEdits, 1);
+    layout->addWidget(EmailButton2, 0, Qt::AlignLeft);
+}
+
 void Tmainform::buildEventsPage(QWidget* page)
 {
     ComboBox1 = new QComboBox;
@@ -496,6 +635,8 @@ void Tmainform::buildHealthCoPage(QWidget* page)
 
 void Tmainform::AttachDataModules()
 {
+    bindPersonalPage_();
+    PersonalNavigator->setDataset(&DataModule2->Patient_search);
     EventsGrid->setDataset(&Datamodule3->treatmentquery);
     EventsNavigator->setDataset(&Datamodule3->treatmentquery);
     InvoiceGrid->setDataset(&DataModule2->getinvoices);

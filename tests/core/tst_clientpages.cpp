@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTabWidget>
 #include <QtTest>
@@ -232,6 +233,37 @@ private slots:
         left.setSQL(QStringLiteral("select list(paynumber) as LEFT_ from (select paynumber from payment order by paynumber)"));
         left.open();
         QCOMPARE(left.field(QStringLiteral("LEFT_")).asString(), QStringLiteral("2,3"));
+    }
+
+    void personalPageEditsTheCurrentClient()
+    {
+        ClientPages pages;
+        pages.makeCurrent(7);
+        QVERIFY(mainform->PersonalEdits->isEnabled());
+        QLineEdit* surname = nullptr;
+        for (QLineEdit* edit : mainform->PersonalEdits->findChildren<QLineEdit*>()) {
+            if (edit->text() == QLatin1String("Hale"))
+                surname = edit;
+        }
+        QVERIFY(surname);
+        QCOMPARE(surname->maxLength(), 30);  // the column's width
+        surname->setFocus();
+        surname->selectAll();
+        QTest::keyClicks(surname, QStringLiteral("Hale-Jones"));
+        QCOMPARE(DataModule2->Patient_search.state(), db::DatasetState::Edit);
+        ScriptedDialogs dialogs;
+        dialogs.expect(BoxKind::Info,
+                       "You are currently in an editing session, please commit your\rchanges before adding a client");
+        DataModule2->Patient_search.cancel();
+        DataModule2->Patient_search.append();
+        runCommand(*mainform->command(QStringLiteral("ToolButton5Click")), mainform->commandState());
+        DataModule2->Patient_search.cancel();
+        QTest::keyClicks(surname, QStringLiteral("x"));
+        mainform->SaveChangesClick();
+        db::Query check(DataModule2->IBDatabase1);
+        check.setSQL(QStringLiteral("select surname from patper where accnumber = 7"));
+        check.open();
+        QVERIFY(check.field(QStringLiteral("SURNAME")).asString().endsWith(QLatin1Char('x')));
     }
 
     void emailOpensAMailtoLink()
