@@ -57,6 +57,9 @@ TDataModule2::TDataModule2(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DataModule2"));
     IBDatabase1.setDefaultTransaction(&IBTransaction1);
+    // The version check only reads. A read-only transaction starts without
+    // the header write that forced writes make every login wait for.
+    ConfigTrans.setReadOnly(true);
     IBDatabase1.afterConnect = [this] { IBDatabase10AfterConnect(); };
     IBDatabase1.beforeDisconnect = [this] { IBDatabase10BeforeDisconnect(); };
     IBDatabase1.afterDisconnect = [this] { IBDatabase10AfterDisconnect(); };

@@ -40,6 +40,8 @@ TDatamodule3::TDatamodule3(TDataModule2& main, QObject* parent)
       main_(main)
 {
     setObjectName(QStringLiteral("Datamodule3"));
+    // Only reads the practice name: read-only, so its start needs no disk write.
+    configtransaction.setReadOnly(true);
     setupTreatments(main);
     setupContracts();
     setupOthers();

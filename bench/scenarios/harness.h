@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/ui/dialogs.h"
+
+#include <QApplication>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+class QWidget;
+
+namespace bench {
+
+// What a benchmark process needs around the program: its own settings
+// folder (the user's settings are never read or changed), the built program
+// folder, the single-instance listener on a free loopback port, and dialogs
+// that nobody answers. Values already in the environment are kept.
+class BenchEnvironment {
+public:
+    BenchEnvironment();
+    BenchEnvironment(const BenchEnvironment&) = delete;
+    BenchEnvironment& operator=(const BenchEnvironment&) = delete;
+
+private:
+    QTemporaryDir settings_;
+};
+
+// Records every box the program shows and answers it as cautiously as it
+// can (Cancel, else No). A box during a timed run means the run did not do
+// the work it was meant to do.
+class UnattendedDialogs : public ui::Dialogs {
+public:
+    UnattendedDialogs();
+    ~UnattendedDialogs() override;
+    UnattendedDialogs(const UnattendedDialogs&) = delete;
+    UnattendedDialogs& operator=(const UnattendedDialogs&) = delete;
+
+    ui::Reply show(const ui::Box& box) override;
+    // The texts of the boxes shown since the last call.
+    QStringList takeTexts();
+
+private:
+    QStringList texts_;
+    ui::Dialogs* previous_ = nullptr;
+};
+
+// An application that keeps count of the time it spends painting windows,
+// so that a figure can tell the toolkit's painting from the work before it.
+class BenchApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Time spent painting so far, in milliseconds (0 unless the application is a
+// BenchApplication).
+double paintingMs();
+
+// Shows `window` when it is hidden, then handles events until it has painted
+// what changed and settles: views have fetched the rows they show and
+// painted them.
+void paintNow(QWidget& window);
+
+// The process's peak resident memory so far, in kilobytes.
+long peakMemoryKb();
+
+}  // namespace bench

@@ -1,0 +1,98 @@
+#include "bench/scenarios/measure.h"
+
+#include "bench/scenarios/harness.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+namespace bench {
+
+namespace {
+
+constexpr double RatioTarget = 1.5;
+constexpr double InteractiveTargetMs = 100.0;
+
+struct Run {
+    double ms = 0.0;
+    double paintMs = 0.0;
+};
+
+Run timed(Scenario& scenario, void (Scenario::*before)(), void (Scenario::*work)(), void (Scenario::*after)())
+{
+    (scenario.*before)();
+    const double paintedBefore = paintingMs();
+    QElapsedTimer clock;
+    clock.start();
+    (scenario.*work)();
+    const Run run{double(clock.nsecsElapsed()) / 1e6, paintingMs() - paintedBefore};
+    (scenario.*after)();
+    return run;
+}
+
+QString number(double value, int width, int decimals, bool shown = true)
+{
+    return shown ? QStringLiteral("%1").arg(value, width, 'f', decimals) : QStringLiteral("%1").arg(QStringLiteral("-"), width);
+}
+
+}  // namespace
+
+bool Figure::meetsTarget() const
+{
+    return (!readsDatabase || ratioWithoutPaint() <= RatioTarget) && (!interactive || programMs < InteractiveTargetMs);
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+Figure measure(Scenario& scenario, int repeats)
+{
+    std::vector<double> program;
+    std::vector<double> paint;
+    std::vector<double> bare;
+    for (int run = 0; run <= repeats; ++run) {
+        const Run programRun = timed(scenario, &Scenario::beforeProgram, &Scenario::program, &Scenario::afterProgram);
+        const Run bareRun = timed(scenario, &Scenario::beforeBare, &Scenario::bare, &Scenario::afterBare);
+        if (run == 0)
+            continue;  // the warm-up
+        program.push_back(programRun.ms);
+        paint.push_back(programRun.paintMs);
+        bare.push_back(bareRun.ms);
+    }
+    return {scenario.name(), scenario.interactive(), scenario.readsDatabase(), median(program), median(paint),
+            median(bare),    peakMemoryKb()};
+}
+
+void printTable(QTextStream& out, const std::vector<Figure>& figures)
+{
+    const QString row = QStringLiteral("%1 %2 %3 %4 %5 %6 %7  %8\n");
+    out << row.arg(QStringLiteral("scenario"), -44)
+               .arg(QStringLiteral("program ms"), 10)
+               .arg(QStringLiteral("paint ms"), 8)
+               .arg(QStringLiteral("bare ms"), 8)
+               .arg(QStringLiteral("ratio"), 6)
+               .arg(QStringLiteral("w/o paint"), 9)
+               .arg(QStringLiteral("peak MB"), 7)
+               .arg(QStringLiteral("target"));
+    for (const Figure& f : figures) {
+        out << row.arg(f.scenario, -44)
+                   .arg(number(f.programMs, 10, 1))
+                   .arg(number(f.paintMs, 8, 1))
+                   .arg(number(f.bareMs, 8, 1, f.readsDatabase))
+                   .arg(number(f.ratio(), 6, 2, f.readsDatabase))
+                   .arg(number(f.ratioWithoutPaint(), 9, 2, f.readsDatabase))
+                   .arg(number(double(f.peakKb) / 1024.0, 7, 0))
+                   .arg(f.meetsTarget() ? QStringLiteral("met") : QStringLiteral("MISSED"));
+    }
+    out << "paint: the program's time painting windows; ratio: program / bare; w/o paint: (program - paint) / bare\n"
+           "target: w/o paint at most 1.5, and the interactive steps (2, 3) painted within 100 ms\n";
+    out.flush();
+}
+
+}  // namespace bench

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QTextStream>
+
+#include <vector>
+
+namespace bench {
+
+// One timed piece of work, done by the program's own code and, for
+// comparison, with the least the database itself needs for the same result
+// (the same statements through platform/db, prepared once).
+class Scenario {
+public:
+    virtual ~Scenario() = default;
+    virtual QString name() const = 0;
+    // Interactive steps answer the user directly and must stay under 100 ms.
+    virtual bool interactive() const { return false; }
+    // False for work that reads no database: there is no bare run.
+    virtual bool readsDatabase() const { return true; }
+
+    // Untimed set-up and clean-up around each timed run.
+    virtual void beforeProgram() {}
+    virtual void program() = 0;
+    virtual void afterProgram() {}
+    virtual void beforeBare() {}
+    virtual void bare() {}
+    virtual void afterBare() {}
+};
+
+struct Figure {
+    QString scenario;
+    bool interactive = false;
+    bool readsDatabase = true;
+    double programMs = 0.0;  // median, from the user's action to the window painted
+    double paintMs = 0.0;    // median of the program runs' painting
+    double bareMs = 0.0;     // median
+    long peakKb = 0;         // the process's peak memory after the scenario
+    double ratio() const { return programMs / bareMs; }
+    // The program's own work beside the database's: painting is the toolkit's.
+    double ratioWithoutPaint() const { return (programMs - paintMs) / bareMs; }
+    // The program's work within 1.5 times the bare figure, and an interactive
+    // step painted within 100 ms.
+    bool meetsTarget() const;
+};
+
+// Runs the scenario once untimed (warming caches), then `repeats` times
+// alternating program and bare runs, and gives the medians.
+Figure measure(Scenario& scenario, int repeats);
+
+double median(std::vector<double> values);
+
+void printTable(QTextStream& out, const std::vector<Figure>& figures);
+
+}  // namespace bench

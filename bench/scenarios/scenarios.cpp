@@ -1,0 +1,349 @@
+#include "bench/scenarios/scenarios.h"
+
+#include "admin/banner.h"
+#include "bench/scenarios/harness.h"
+#include "clients/clientsearch.h"
+#include "core/common.h"
+#include "core/datamod.h"
+#include "core/datamod2.h"
+#include "core/main.h"
+#include "platform/grid/datagrid.h"
+
+#include <QTabWidget>
+
+#include <memory>
+
+namespace bench {
+
+namespace {
+
+const QString User = QStringLiteral("SYSDBA");
+
+// Rows a grid shows at once, the most a user sees without scrolling.
+constexpr int Screenful = 40;
+constexpr int AllRows = -1;
+
+// ---------------------------------------------------------------- the program
+
+// The start-up objects, made and freed in the program block's order.
+void createStartUpObjects()
+{
+    DataModule2 = new TDataModule2;
+    mainform = new Tmainform;
+    Datamodule3 = new TDatamodule3(*DataModule2);
+    Datamodule3->AttachMainWindow();
+    frmBanner = new TfrmBanner;
+    mainform->ActiveServerName = QStringLiteral("LOCAL");
+    mainform->UserName = User;
+}
+
+void destroyStartUpObjects()
+{
+    DataModule2->IBDatabase1.close();
+    delete frmBanner;
+    delete mainform;
+    delete Datamodule3;
+    delete DataModule2;
+    frmBanner = nullptr;
+    mainform = nullptr;
+    Datamodule3 = nullptr;
+    DataModule2 = nullptr;
+}
+
+// What the login does once the user has chosen the practice.
+void logIn(const QString& practice)
+{
+    db::Connection& connection = DataModule2->IBDatabase1;
+    connection.setDatabaseName(practice);
+    connection.setUserName(User);
+    connection.open();
+}
+
+void logOut()
+{
+    DataModule2->CloseAllQueries();
+    DataModule2->IBDatabase1.close();
+}
+
+// The program running with its main window shown, for the scenarios that
+// work on a practice.
+class ProgramSession {
+public:
+    ProgramSession()
+    {
+        createStartUpObjects();
+        paintNow(*mainform);
+    }
+    ~ProgramSession() { destroyStartUpObjects(); }
+};
+
+// ---------------------------------------------------------------- the bare database
+
+// A connection of its own with one read-committed transaction.
+struct BareDatabase {
+    explicit BareDatabase(const QString& practice)
+    {
+        connection.setDatabaseName(practice);
+        connection.setUserName(User);
+        connection.open();
+        transaction.start();
+    }
+    db::Connection connection;
+    db::Transaction transaction{connection};
+};
+
+// A statement prepared once and reopened with new parameters.
+class BareQuery {
+public:
+    BareQuery(BareDatabase& database, const QString& sql) : query_(database.connection, &database.transaction)
+    {
+        query_.setSQL(sql);
+    }
+    // Opens with the parameter and reads up to `rows` rows (AllRows: every row).
+    db::Query& read(const QVariant& value, int rows = Screenful)
+    {
+        query_.close();
+        if (!query_.paramNames().isEmpty())
+            query_.setParam(query_.paramNames().first(), value);
+        query_.open();
+        if (rows == AllRows)
+            query_.recordCount();
+        else
+            query_.fetchMore(rows - query_.fetchedCount());
+        return query_;
+    }
+    // Runs a statement that returns no rows, or one (EXECUTE PROCEDURE).
+    void execute(const QVariant& value)
+    {
+        query_.setParam(query_.paramNames().first(), value);
+        query_.execSQL();
+    }
+
+private:
+    db::Query query_;
+};
+
+// What the scenarios look for in the generated practice.
+struct PracticeFacts {
+    int busiestClient = 0;       // the client with the most treatments
+    QString idCodePrefix;        // that client's ID code, as far as its hundreds
+    QString commonSurnamePrefix; // the first letters of the commonest surnames, as typed
+};
+
+PracticeFacts readFacts(BareDatabase& database)
+{
+    PracticeFacts facts;
+    facts.busiestClient = int(BareQuery(database, QStringLiteral(
+                                                      "select first 1 ACCNUMBER from PATTREAT "
+                                                      "group by ACCNUMBER order by count(*) desc"))
+                                  .read({}, 1)
+                                  .fieldAt(0)
+                                  .asInteger());
+    facts.idCodePrefix = BareQuery(database, QStringLiteral("select IDCODE from PATPER where ACCNUMBER = :account"))
+                             .read(facts.busiestClient, 1)
+                             .fieldAt(0)
+                             .asString()
+                             .left(6)
+                             .toLower();
+    facts.commonSurnamePrefix =
+        BareQuery(database, QStringLiteral("select first 1 upper(substring(SURNAME from 1 for 3)) from PATPER "
+                                           "group by 1 order by count(*) desc"))
+            .read({}, 1)
+            .fieldAt(0)
+            .asString()
+            .toLower();
+    return facts;
+}
+
+// ---------------------------------------------------------------- 4. start-up
+
+// Start-up reads no database: there is no bare run.
+class StartUpScenario : public Scenario {
+public:
+    QString name() const override { return QStringLiteral("4 main window start-up to first paint"); }
+    bool readsDatabase() const override { return false; }
+    void program() override
+    {
+        createStartUpObjects();
+        mainform->show();
+        paintNow(*mainform);
+    }
+    void afterProgram() override { destroyStartUpObjects(); }
+};
+
+// ---------------------------------------------------------------- 1. login
+
+class LoginScenario : public Scenario {
+public:
+    explicit LoginScenario(const QString& practice) : practice_(practice) {}
+    QString name() const override { return QStringLiteral("1 login to ready"); }
+    void program() override { logIn(practice_); }
+    void afterProgram() override { logOut(); }
+    // The rows the connection start reads: the lookups, the settings row
+    // (version and practice name) and the contracts.
+    void bare() override
+    {
+        database_ = std::make_unique<BareDatabase>(practice_);
+        for (const char* sql : {"select * from physio where dormant = 0 order by surname",
+                                "select * from cons order by surname", "select * from GROUP_ order by name",
+                                "select * from healthco order by name", "select * from gp order by surname",
+                                "select * from referral order by name", "select * from config",
+                                "select * from CONTRACTS"})
+            BareQuery(*database_, QLatin1String(sql)).read({}, 1);
+    }
+    void afterBare() override { database_.reset(); }
+
+private:
+    QString practice_;
+    std::unique_ptr<BareDatabase> database_;
+};
+
+// ---------------------------------------------------------------- 2. client search
+
+// The search window's results grid over the mode's query, searched as the
+// user types (the window itself comes with the client records).
+class SearchScenario : public Scenario {
+public:
+    SearchScenario(BareDatabase& bare, ClientSearch::Mode mode, const QString& typed, const QString& what)
+        : search_(DataModule2->IBDatabase1), mode_(mode), typed_(typed), what_(what),
+          bare_(bare, ClientSearch::sql(mode))
+    {
+        grid_.setObjectName(QStringLiteral("ClientSearchGrid"));
+        grid_.resize(700, 500);
+        grid_.setDataset(&search_.query(mode));
+    }
+    QString name() const override { return QStringLiteral("2 client search: %1").arg(what_); }
+    bool interactive() const override { return true; }
+    void program() override
+    {
+        const ClientSearch::Outcome outcome = search_.search(mode_, typed_);
+        if (outcome.kind != ClientSearch::Outcome::Found)
+            throw db::Error(QStringLiteral("The client search found nobody for '%1'.").arg(typed_));
+        paintNow(grid_);
+    }
+    void bare() override
+    {
+        bare_.read(mode_ == ClientSearch::AccountNumber ? QVariant(typed_.toInt()) : QVariant(typed_.toUpper()));
+    }
+
+private:
+    ClientSearch search_;
+    ClientSearch::Mode mode_;
+    QString typed_;
+    QString what_;
+    BareQuery bare_;
+    grid::DataGrid grid_;
+};
+
+// ---------------------------------------------------------------- 3. client pages
+
+// The client search's "Select" makes the client current and its opener shows
+// the client and checks the balance; then the user enters the events page
+// and the account page. Each step is painted before the next.
+class ClientPagesScenario : public Scenario {
+public:
+    ClientPagesScenario(BareDatabase& bare, int account)
+        : account_(account),
+          client_(bare, QStringLiteral("select * from patper where accnumber = :account")),
+          loans_(bare, QStringLiteral("select count(*) from loan where accnumber = :account and datein is null")),
+          balance_(bare, QStringLiteral("execute procedure PATBALANCE(:account)")),
+          treatments_(bare, QStringLiteral("select * from PATTREAT where accnumber = :account order by dat_,treatnum")),
+          invoices_(bare, QStringLiteral("select * from invoice where accnumber = :account")),
+          payments_(bare, QStringLiteral("select * from PAYMENT where accnumber = :account"))
+    {
+    }
+    QString name() const override { return QStringLiteral("3 client current, events and account pages"); }
+    bool interactive() const override { return true; }
+    void beforeProgram() override { showPage(Tmainform::PersonalPage); }
+    void program() override
+    {
+        selectClient();
+        mainform->ShowSelectedPatient();
+        mainform->CheckPatientBalance();
+        paintNow(*mainform);
+        showPage(Tmainform::EventsPage);
+        showPage(Tmainform::AccountPage);
+    }
+    // The client's row, loans (the account caption) and balance, all the
+    // treatment lines (the events page shows the last), a screenful of
+    // invoices and of payments.
+    void bare() override
+    {
+        client_.read(account_, 1);
+        loans_.read(account_, 1);
+        balance_.execute(account_);
+        treatments_.read(account_, AllRows);
+        invoices_.read(account_);
+        payments_.read(account_);
+    }
+
+private:
+    // The search window's "Select"; its text stays, so the statement stays prepared.
+    void selectClient()
+    {
+        static const QString sql = QStringLiteral(
+            "select * from patper where accnumber = :account PLAN (PATPER INDEX (PATPERACCNUMBER))");
+        db::Query& client = DataModule2->Patient_search;
+        client.close();
+        if (client.sql() != sql)
+            client.setSQL(sql);
+        client.setParam(QStringLiteral("account"), account_);
+        client.open();
+    }
+    static void showPage(int page)
+    {
+        mainform->PageControl1->setCurrentIndex(page);
+        paintNow(*mainform);
+    }
+
+    int account_;
+    BareQuery client_, loans_, balance_, treatments_, invoices_, payments_;
+};
+
+}  // namespace
+
+std::vector<Figure> runScenarios(const QString& practice, int repeats, const QString& only,
+                                 const std::function<void(const Figure&)>& done)
+{
+    UnattendedDialogs dialogs;
+    std::vector<Figure> figures;
+    const auto run = [&](Scenario& scenario) {
+        if (!scenario.name().startsWith(only))
+            return;
+        const Figure figure = measure(scenario, repeats);
+        const QStringList boxes = dialogs.takeTexts();
+        if (!boxes.isEmpty())
+            throw db::Error(QStringLiteral("%1 showed: %2").arg(scenario.name(), boxes.join(QStringLiteral(" | "))));
+        figures.push_back(figure);
+        if (done)
+            done(figure);
+    };
+
+    // Start-up makes and frees the start-up objects itself, so it goes first.
+    StartUpScenario startUp;
+    run(startUp);
+
+    ProgramSession session;
+    LoginScenario login(practice);
+    run(login);
+
+    logIn(practice);
+    BareDatabase bare(practice);
+    const PracticeFacts facts = readFacts(bare);
+    SearchScenario bySurname(bare, ClientSearch::Surname, facts.commonSurnamePrefix,
+                             QStringLiteral("surname '%1'").arg(facts.commonSurnamePrefix));
+    SearchScenario byAccount(bare, ClientSearch::AccountNumber, QString::number(facts.busiestClient),
+                             QStringLiteral("account number"));
+    SearchScenario byIdCode(bare, ClientSearch::IdCode, facts.idCodePrefix,
+                            QStringLiteral("ID code '%1'").arg(facts.idCodePrefix));
+    for (Scenario* search : std::initializer_list<Scenario*>{&bySurname, &byAccount, &byIdCode})
+        run(*search);
+    ClientPagesScenario pages(bare, facts.busiestClient);
+    run(pages);
+
+    std::stable_sort(figures.begin(), figures.end(),
+                     [](const Figure& a, const Figure& b) { return a.scenario.left(1) < b.scenario.left(1); });
+    return figures;
+}
+
+}  // namespace bench
