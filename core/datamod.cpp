@@ -525,7 +525,8 @@ void TDataModule2::Patient_SearchAfterOpen(db::Query& q)
     if (q.isEmpty() || q.field(QStringLiteral("ACCNUMBER")).asInteger() == 0 || !mainform)
         return;
     Tmainform* main = mainform;
-    main->ComboBox2->setEnabled(true);
+    // The letters combo acts once the letters window is part of the program.
+    main->ComboBox2->setEnabled(main->ComboBox2->property("available").toBool());
     main->ClientDetailsPage->setEnabled(true);
     main->ClientLettersPage->setEnabled(true);
     main->LoanedItemsPage->setEnabled(true);

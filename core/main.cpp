@@ -264,6 +264,7 @@ void Tmainform::buildToolBar()
     bar->addWidget(panel12);
     ComboBox2 = new QComboBox(bar);
     ComboBox2->setEnabled(false);
+    ComboBox2->setProperty("available", false);
     bar->addWidget(ComboBox2);
 }
 
