@@ -347,6 +347,20 @@ QListWidget* commandBar(const QStringList& captions)
     return bar;
 }
 
+// Buttons whose windows come with later parts of the program: shown, disabled.
+QHBoxLayout* laterButtons(const QStringList& hints)
+{
+    auto* row = new QHBoxLayout;
+    for (const QString& hint : hints) {
+        auto* button = new QPushButton(hint);
+        button->setToolTip(hint);
+        button->setEnabled(false);
+        row->addWidget(button);
+    }
+    row->addStretch();
+    return row;
+}
+
 QPushButton* toggle(const QString& caption)
 {
     auto* button = new QPushButton(caption);
@@ -527,6 +541,10 @@ void Tmainform::buildEventsPage(QWidget* page)
     body->addWidget(EventsGrid, 1);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(ComboBox1);
+    layout->addLayout(laterButtons({QStringLiteral("Give treatment"), QStringLiteral("Add a new treatment to the database"),
+                                    QStringLiteral("Assign an outcome measurement for an episode"),
+                                    QStringLiteral("Enter patient notes"), QStringLiteral("View treatment notes"),
+                                    QStringLiteral("Click to zoom to full screen")}));
     layout->addLayout(legend);
     layout->addLayout(body, 1);
     layout->addWidget(EventsNavigator);
@@ -585,9 +603,14 @@ void Tmainform::buildAccountPage(QWidget* page)
         pane->setMinimumHeight(60);
         splitter->addWidget(pane);
     }
+    auto* right = new QVBoxLayout;
+    right->addLayout(laterButtons({QStringLiteral("Click to preview the patient's account balance"),
+                                   QStringLiteral("Selectable Invoice Summary"),
+                                   QStringLiteral("Zoom the patient's account screen")}));
+    right->addWidget(splitter, 1);
     auto* layout = new QHBoxLayout(page);
     layout->addWidget(InvoiceOptions);
-    layout->addWidget(splitter, 1);
+    layout->addLayout(right, 1);
 }
 
 void Tmainform::buildGroupsPage(QWidget* page)
