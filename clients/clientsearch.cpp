@@ -78,6 +78,8 @@ ClientSearch::Outcome ClientSearch::search(Mode mode, const QString& typed)
 {
     if (typed.isEmpty())
         return {};
+    db::Query& q = query(mode);
+    q.close();
     QVariant value;
     if (mode == AccountNumber) {
         bool number = false;
@@ -89,8 +91,6 @@ ClientSearch::Outcome ClientSearch::search(Mode mode, const QString& typed)
         // ID codes too are searched upper-cased, but compared as stored.
         value = typed.toUpper();
     }
-    db::Query& q = query(mode);
-    q.close();
     q.setParam(q.paramNames().first(), value);
     q.open();
     if (q.isEmpty())

@@ -20,7 +20,7 @@ public:
     struct Outcome {
         enum Kind {
             NothingTyped,  // empty text: nothing was searched, the last result stays
-            Refused,       // the text cannot be searched for; `message` says why
+            Refused,       // the text cannot be searched for (the query is closed); `message` says why
             NoneFound,     // the query is open and empty; `message` is the caption to show
             Found,         // the query is open on the clients found
         };

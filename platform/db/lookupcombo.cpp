@@ -67,37 +67,51 @@ void LookupCombo::setLookup(Query* list, const QString& keyField, const QStringL
     reload();
 }
 
+// The rows are read when they are first needed (a row to show, the list
+// dropped down, the box taking the focus, a key or the wheel): a window full
+// of lookup boxes then costs nothing while their lists are opened and
+// reopened unseen.
 void LookupCombo::reload()
 {
     if (reloading_)
         return;
-    const QScopedValueRollback guard(reloading_, true);
     model_->setRowCount(0);
-    Query* list = list_;
-    const Field* keyField = list && list->isOpen() ? list->findField(keyField_) : nullptr;
-    if (keyField) {
-        while (list->canFetchMore())
-            list->fetchMore(256);
-        auto textAt = [&](int row, const QString& name) {
-            const Field* field = list->findField(name);
-            return field ? list->displayTextAt(row, field->index()).trimmed() : QString();
-        };
-        for (int row = 0; row < list->fetchedCount(); ++row) {
-            const QVariant key = list->valueAt(row, keyField->index());
-            if (key.isNull())
-                continue;  // a row being added to the list
-            QStringList closed;
-            for (const QString& name : closedFields_)
-                closed << textAt(row, name);
-            QList<QStandardItem*> items{new QStandardItem(closed.join(QLatin1Char(' ')).trimmed())};
-            items.first()->setData(key, KeyRole);
-            for (const QString& name : listFields_)
-                items << new QStandardItem(textAt(row, name));
-            model_->appendRow(items);
-        }
-    }
+    stale_ = list_ && list_->isOpen();
     setKey(key_);
     emit listReloaded();
+}
+
+void LookupCombo::ensureLoaded()
+{
+    if (!stale_ || reloading_)
+        return;
+    const QScopedValueRollback guard(reloading_, true);
+    stale_ = false;
+    Query* list = list_;
+    const Field* keyField = list && list->isOpen() ? list->findField(keyField_) : nullptr;
+    if (!keyField)
+        return;
+    while (list->canFetchMore())
+        list->fetchMore(256);
+    auto textAt = [&](int row, const QString& name) {
+        const Field* field = list->findField(name);
+        return field ? list->displayTextAt(row, field->index()).trimmed() : QString();
+    };
+    for (int row = 0; row < list->fetchedCount(); ++row) {
+        const QVariant key = list->valueAt(row, keyField->index());
+        if (key.isNull())
+            continue;  // a row being added to the list
+        QStringList closed;
+        for (const QString& name : closedFields_)
+            closed << textAt(row, name);
+        QList<QStandardItem*> items{new QStandardItem(closed.join(QLatin1Char(' ')).trimmed())};
+        items.first()->setData(key, KeyRole);
+        for (const QString& name : listFields_)
+            items << new QStandardItem(textAt(row, name));
+        model_->appendRow(items);
+    }
+    // Filling an empty box selects its first row: show the key's row instead.
+    setCurrentIndex(rowOf(key_));
 }
 
 int LookupCombo::rowOf(const QVariant& key) const
@@ -112,11 +126,32 @@ int LookupCombo::rowOf(const QVariant& key) const
 void LookupCombo::setKey(const QVariant& key)
 {
     key_ = key;
+    if (!key.isNull())
+        ensureLoaded();
     setCurrentIndex(rowOf(key));
+}
+
+void LookupCombo::focusInEvent(QFocusEvent* event)
+{
+    ensureLoaded();
+    QComboBox::focusInEvent(event);
+}
+
+void LookupCombo::keyPressEvent(QKeyEvent* event)
+{
+    ensureLoaded();
+    QComboBox::keyPressEvent(event);
+}
+
+void LookupCombo::wheelEvent(QWheelEvent* event)
+{
+    ensureLoaded();
+    QComboBox::wheelEvent(event);
 }
 
 void LookupCombo::showPopup()
 {
+    ensureLoaded();
     auto* table = static_cast<QTableView*>(view());
     table->resizeColumnsToContents();
     int width = table->verticalScrollBar()->sizeHint().width() + 2 * table->frameWidth();

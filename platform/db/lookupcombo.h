@@ -15,8 +15,8 @@ namespace db {
 // A drop-down that picks a row of a lookup list (a dataset) by its key: the
 // open list shows some of the list's fields side by side, the closed box
 // shows one or more of them separated by blanks, and the value is the key of
-// the row chosen. The list is read without moving its current row, again
-// whenever it is reopened or changed.
+// the row chosen. The list is read without moving its current row, when its
+// rows are first needed after it was opened, reopened or changed.
 class LookupCombo : public QComboBox {
     Q_OBJECT
 
@@ -34,6 +34,11 @@ public:
 
     void showPopup() override;
 
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
 signals:
     // The user picked the row with this key.
     void keyChosen(const QVariant& key);
@@ -42,6 +47,8 @@ signals:
 
 private:
     void reload();
+    // Reads the list's rows when they have changed since they were last read.
+    void ensureLoaded();
     int rowOf(const QVariant& key) const;
 
     QPointer<Query> list_;
@@ -51,6 +58,7 @@ private:
     QStandardItemModel* model_;
     QVariant key_;
     bool reloading_ = false;
+    bool stale_ = false;  // the list has rows not read yet
 };
 
 // Stores the key of the row the user picks; shows the row of the field's key.

@@ -77,6 +77,7 @@ private slots:
     void accountThatIsNoNumberIsRefused()
     {
         ClientSearch search(practice_->connection());
+        search.search(ClientSearch::AccountNumber, QStringLiteral("12"));
         const ClientSearch::Outcome outcome = search.search(ClientSearch::AccountNumber, QStringLiteral("12a"));
         QCOMPARE(outcome.kind, Kind::Refused);
         QCOMPARE(outcome.message, QStringLiteral("12a is not a proper number. Please try again"));

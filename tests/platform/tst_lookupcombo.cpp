@@ -1,0 +1,72 @@
+// Lookup boxes read their list only when its rows are needed.
+
+#include "platform/db/lookupcombo.h"
+#include "support/temp_practice.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestLookupCombo : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<testing::TempPractice> practice_;
+    std::unique_ptr<db::Query> gps_;
+    std::unique_ptr<db::LookupCombo> combo_;
+
+private slots:
+    void initTestCase()
+    {
+        practice_ = std::make_unique<testing::TempPractice>();
+        for (int n = 1; n <= 5; ++n)
+            practice_->exec(QStringLiteral("insert into gp (docnumber, surname) values (%1, 'Doctor %1')").arg(n));
+    }
+    void init()
+    {
+        gps_ = std::make_unique<db::Query>(practice_->connection());
+        gps_->setSQL(QStringLiteral("select * from gp order by docnumber"));
+        combo_ = std::make_unique<db::LookupCombo>();
+        combo_->setLookup(gps_.get(), QStringLiteral("DOCNUMBER"), {QStringLiteral("SURNAME")}, {QStringLiteral("SURNAME")});
+        gps_->open();
+    }
+    void cleanup()
+    {
+        combo_.reset();
+        gps_.reset();
+    }
+    void cleanupTestCase() { practice_.reset(); }
+
+    void openingTheListReadsNoMoreThanItsFirstRow()
+    {
+        QCOMPARE(gps_->fetchedCount(), 1);
+        QCOMPARE(combo_->count(), 0);
+    }
+
+    void aKeyToShowReadsTheList()
+    {
+        combo_->setKey(3);
+        QCOMPARE(combo_->currentText(), QStringLiteral("Doctor 3"));
+        QCOMPARE(combo_->count(), 5);
+    }
+
+    void aKeyPressReadsTheListAndPicksFromNoRow()
+    {
+        QSignalSpy chosen(combo_.get(), &db::LookupCombo::keyChosen);
+        QTest::keyClick(combo_.get(), Qt::Key_Down);
+        QCOMPARE(combo_->currentText(), QStringLiteral("Doctor 1"));
+        QCOMPARE(chosen.count(), 1);
+    }
+
+    void aReopenedListIsReadAgain()
+    {
+        combo_->setKey(2);
+        practice_->exec(QStringLiteral("update gp set surname = 'Renamed' where docnumber = 2"));
+        gps_->close();
+        gps_->open();
+        QCOMPARE(combo_->currentText(), QStringLiteral("Renamed"));
+        practice_->exec(QStringLiteral("update gp set surname = 'Doctor 2' where docnumber = 2"));
+    }
+};
+
+QTEST_MAIN(TestLookupCombo)
+#include "tst_lookupcombo.moc"
