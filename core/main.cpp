@@ -377,16 +377,8 @@ void Tmainform::DoDiaryTransfer1Click()
 
 void Tmainform::Balance1Click()
 {
-    db::Transaction BalanceTransaction(DataModule2->IBDatabase1);
     try {
-        db::StoredProc patbalance(DataModule2->IBDatabase1, &BalanceTransaction);
-        patbalance.setProcedureName(QStringLiteral("PATBALANCE"));
-        patbalance.setParam(QStringLiteral("account"),
-                            DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).value());
-        patbalance.execProc();
-        const double balance = patbalance.output(QStringLiteral("BALANCE1")).toDouble();
-        BalanceTransaction.commit();
-        ui::dialogs().info(QStringLiteral("Patient balance: ") + ui::formatMoney(balance));
+        ui::dialogs().info(QStringLiteral("Patient balance: ") + ui::formatMoney(PatientBalance()));
     } catch (const std::exception& e) {
         ui::dialogs().warning(ExceptionMessage(e));
     }
@@ -539,16 +531,31 @@ void Tmainform::About1Click()
 
 int Tmainform::CountLoanedItems(int account)
 {
-    db::Transaction transaction(DataModule2->IBDatabase1);
-    db::Query loanedItem(DataModule2->IBDatabase1, &transaction);
-    loanedItem.setSQL(QStringLiteral(
-        "select count(*) as N from loan where accnumber = :account and datein is null"));
+    createOwnStatements();
+    db::Query& loanedItem = *LoanedItem;
     loanedItem.setParam(QStringLiteral("account"), account);
+    OwnTransaction->ensureStarted();
     loanedItem.open();
     const int count = int(loanedItem.field(QStringLiteral("N")).asInteger());
-    loanedItem.close();
-    transaction.commit();
+    OwnTransaction->commit();  // closes the query; its statement stays prepared
     return count;
+}
+
+double Tmainform::PatientBalance()
+{
+    createOwnStatements();
+    patbalance->setParam(QStringLiteral("account"), DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).value());
+    try {
+        BalanceTransaction->ensureStarted();
+        patbalance->execProc();
+        const double balance = patbalance->output(QStringLiteral("BALANCE1")).toDouble();
+        BalanceTransaction->commit();
+        return balance;
+    } catch (...) {
+        if (BalanceTransaction->active())
+            BalanceTransaction->rollback();
+        throw;
+    }
 }
 
 void Tmainform::FillGridFilterMenu()

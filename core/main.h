@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -32,6 +33,9 @@ class DataGrid;
 }
 namespace db {
 class Navigator;
+class Query;
+class StoredProc;
+class Transaction;
 enum class NavigatorButton;
 }
 
@@ -176,6 +180,8 @@ public:
     // Routines of the client pages.
     void CheckTodaysToDos();
     int CountLoanedItems(int account);
+    // The current client's balance (PATBALANCE); throws on a database error.
+    double PatientBalance();
     // Fills the Grid Filters menu from the saved filters.
     void FillGridFilterMenu();
     // The metadata update ("Update..."): refuses off the server computer,
@@ -283,6 +289,7 @@ private:
     void buildHealthCoPage(QWidget* page);
     // After a navigator action on the shared transaction: commit and reopen.
     void commitAndReopen(bool reopenClientLines);
+    void createOwnStatements();
     void deleteSelectedPayments();
 
     std::map<QString, std::function<void()>> commandActions();
@@ -292,6 +299,11 @@ private:
     int sideBarPage_ = 0;
     int shownPage_ = 0;
     std::map<QString, QLineEdit*> clientEdits_;
+    // The main window's own transactions and the statements on them.
+    std::unique_ptr<db::Transaction> OwnTransaction;
+    std::unique_ptr<db::Query> LoanedItem;
+    std::unique_ptr<db::Transaction> BalanceTransaction;
+    std::unique_ptr<db::StoredProc> patbalance;
     std::function<void()> bindPersonalPage_;
     bool backupCheckPending_ = false;
     bool scheduleOffered_ = false;

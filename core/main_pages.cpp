@@ -155,19 +155,11 @@ void Tmainform::EnablePatientEdits()
 
 void Tmainform::CheckPatientBalance()
 {
-    db::Transaction BalanceTransaction(DataModule2->IBDatabase1);
     try {
-        db::StoredProc patbalance(DataModule2->IBDatabase1, &BalanceTransaction);
-        patbalance.setProcedureName(QStringLiteral("PATBALANCE"));
-        patbalance.setParam(QStringLiteral("account"),
-                            DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).value());
-        patbalance.execProc();
-        const double balance = patbalance.output(QStringLiteral("BALANCE1")).toDouble();
-        BalanceTransaction.commit();
+        const double balance = PatientBalance();
         if (AutoShowBalance && balanceNeedsNotice(balance) && ShowBalanceNotice)
             ShowBalanceNotice(balance);
     } catch (const std::exception& e) {
-        rollbackQuietly(BalanceTransaction);
         ui::dialogs().warning(ExceptionMessage(e));
     }
 }
@@ -656,8 +648,27 @@ void Tmainform::buildHealthCoPage(QWidget* page)
     layout->addWidget(addCompany, 0, Qt::AlignLeft);
 }
 
+void Tmainform::createOwnStatements()
+{
+    if (LoanedItem)
+        return;
+    // The main window's own transactions and statements, kept prepared:
+    // they run at every change of client. Both only read.
+    db::Connection& connection = DataModule2->IBDatabase1;
+    OwnTransaction = std::make_unique<db::Transaction>(connection);
+    OwnTransaction->setReadOnly(true);
+    LoanedItem = std::make_unique<db::Query>(connection, OwnTransaction.get());
+    LoanedItem->setSQL(QStringLiteral("select count(*) as N from loan where accnumber = :account and datein is null"));
+    BalanceTransaction = std::make_unique<db::Transaction>(connection);
+    BalanceTransaction->setReadOnly(true);
+    patbalance = std::make_unique<db::StoredProc>(connection, BalanceTransaction.get());
+    patbalance->setProcedureName(QStringLiteral("PATBALANCE"));
+}
+
 void Tmainform::AttachDataModules()
 {
+    createOwnStatements();
+
     bindPersonalPage_();
     PersonalNavigator->setDataset(&DataModule2->Patient_search);
     EventsGrid->setDataset(&Datamodule3->treatmentquery);

@@ -57,6 +57,7 @@ public:
         DataModule2 = new TDataModule2;
         mainform = new Tmainform;
         Datamodule3 = new TDatamodule3(*DataModule2);
+        Datamodule3->AttachMainWindow();
         PatientSelected = TreatmentsOpen = InvoicesOpen = PaymentsOpen = GroupInvoicesOpen = false;
         mainform->ActiveServerName = QStringLiteral("LOCAL");
         db::Connection& c = DataModule2->IBDatabase1;
