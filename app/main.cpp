@@ -29,8 +29,13 @@ int main(int argc, char* argv[])
 
     const int result = app.exec();
     delete frmBanner;
-    // Closing the connection commits what is still open, before the data
-    // modules go.
+    // The main window closes the practice when it closes; should the loop
+    // end another way, the practice is closed here before its windows go.
+    try {
+        DataModule2->IBDatabase1.close();
+    } catch (const std::exception& e) {
+        qWarning("closing the practice failed: %s", e.what());
+    }
     delete mainform;
     delete Datamodule3;
     delete DataModule2;

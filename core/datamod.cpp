@@ -420,7 +420,13 @@ void TDataModule2::TransferOldDiary()
 
 void TDataModule2::IBDatabase10AfterConnect()
 {
-    IBEvents1.registerEvents();
+    // Nothing acts on the event; a server whose event port a firewall
+    // blocks must not stop the practice from opening.
+    try {
+        IBEvents1.registerEvents();
+    } catch (const db::Error& e) {
+        qWarning("the database event could not be registered: %s", qPrintable(e.message()));
+    }
     // Patient_search writes every column of the client row except the
     // computed ones, which the database keeps.
     const QStringList columns = db::writableColumns(IBDatabase1, QStringLiteral("PATPER"));

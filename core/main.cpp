@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QScopeGuard>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -769,9 +770,23 @@ void Tmainform::Contents1Click() { HelpRouter1->showTopic(QStringLiteral("Welcom
 
 void Tmainform::disconnectPractice()
 {
-    DataModule2->CloseAllQueries();
-    if (DataModule2->IBDatabase1.connected())
-        DataModule2->IBDatabase1.close();
+    // The connection closes even when the last commit fails (a dead link);
+    // closing rolls back what cannot be committed. The error is still told.
+    std::exception_ptr failure;
+    try {
+        DataModule2->CloseAllQueries();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        if (DataModule2->IBDatabase1.connected())
+            DataModule2->IBDatabase1.close();
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void Tmainform::connectPractice(const QString& connectionString)
@@ -779,7 +794,10 @@ void Tmainform::connectPractice(const QString& connectionString)
     if (practice::needsUnavailableProtocol(connectionString))
         throw db::Error(practice::UnavailableProtocolMessage);
     db::Connection& connection = DataModule2->IBDatabase1;
-    connection.setDatabaseName(practice::reachableDatabaseName(connectionString));
+    const QString databaseName = practice::reachableDatabaseName(connectionString);
+    if (connection.connected() && connection.databaseName() != databaseName)
+        disconnectPractice();
+    connection.setDatabaseName(databaseName);
     connection.setUserName(UserName);
     connection.setPassword(Password);
     if (!connection.connected()) {
@@ -868,6 +886,8 @@ void Tmainform::CreateNewPractice1Click()
         return;
     }
     NewPracticeCreated = true;
+    // Only the connection start right after the creation skips the lookups.
+    const auto created = qScopeGuard([this] { NewPracticeCreated = false; });
     try {
         disconnectPractice();
         const QString master = settings::programFile(QStringLiteral("default/kestrixmaster.gdb"));
@@ -894,8 +914,6 @@ void Tmainform::CreateNewPractice1Click()
     } catch (const std::exception& e) {
         ui::dialogs().info(ExceptionMessage(e));
     }
-    // Only the connection start right after the creation skips the lookups.
-    NewPracticeCreated = false;
 }
 
 void Tmainform::ClearPracticeData1Click()

@@ -567,13 +567,16 @@ void Tmainform::buildAccountPage(QWidget* page)
     PaymentsNavigator->beforeAction = [this](db::Navigator&, db::NavigatorButton button) {
         if (button == B::Delete) {
             deleteSelectedPayments();
-            throw db::Abort();  // done here, row by row
+            throw db::Abort();  // done here, row by row, and committed
         }
     };
     PaymentsNavigator->afterClick = [this](db::Navigator&, db::NavigatorButton button) {
         if (button == B::Refresh)
             reopenForClient(DataModule2->getpayments, DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).value(), false);
-        commitAndReopen(false);
+        // Moving between payments changes nothing: committing would only
+        // reopen the list and lose the row the user moved to.
+        if (button == B::Post || button == B::Cancel || button == B::Refresh)
+            commitAndReopen(false);
     };
     SpeedButton9 = new QPushButton(QStringLiteral("Use Overpayment"));
     SpeedButton9->setEnabled(false);
@@ -735,7 +738,15 @@ void Tmainform::commitAndReopen(bool reopenClientLines)
 void Tmainform::deleteSelectedPayments()
 {
     db::Query& payments = DataModule2->getpayments;
-    // Each payment is found again by its number, since rows move as earlier
-    // ones go; a payment on an invoice is refused and ends the run.
-    PaymentsGrid->forEachSelectedRow([&payments] { return payments.remove(); });
+    try {
+        // Each payment is found again by its number, since rows move as
+        // earlier ones go; a payment on an invoice is refused and ends the run.
+        PaymentsGrid->forEachSelectedRow([&payments] { return payments.remove(); });
+    } catch (const std::exception& e) {
+        ui::dialogs().info(ExceptionMessage(e));
+        rollbackQuietly(DataModule2->IBTransaction1);
+        DataModule2->ReopenLookups();
+        return;
+    }
+    commitAndReopen(false);
 }

@@ -73,8 +73,18 @@ void Connection::open()
         provider->release();
         dpb->dispose();
     });
-    if (afterConnect)
-        afterConnect();
+    if (afterConnect) {
+        try {
+            afterConnect();
+        } catch (...) {
+            // A practice half prepared for work is not connected.
+            try {
+                close();
+            } catch (const Error&) {
+            }
+            throw;
+        }
+    }
 }
 
 void Connection::close()
@@ -94,7 +104,10 @@ void Connection::close()
     try {
         fb::call([&](fb::Status* st) { attachment->detach(st); });
     } catch (const Error&) {
+        // The attachment is gone either way (a dead network link).
         attachment->release();
+        if (afterDisconnect)
+            afterDisconnect();
         throw;
     }
     if (afterDisconnect)

@@ -107,7 +107,14 @@ void EventAlerter::registerEvents()
     listener_->target = this;
     listener_->block = eventBlock(names_);
     registered_ = true;
-    queue();
+    try {
+        queue();
+    } catch (...) {
+        registered_ = false;
+        listener_->target = nullptr;
+        listener_.reset();
+        throw;
+    }
 }
 
 void EventAlerter::queue()
@@ -151,6 +158,16 @@ void EventAlerter::unregisterEvents()
 }
 
 void EventAlerter::delivered(const QByteArray& counts)
+{
+    // Runs from the event loop: nothing may escape into it.
+    try {
+        deliver(counts);
+    } catch (const std::exception& e) {
+        qWarning("database event delivery failed: %s", e.what());
+    }
+}
+
+void EventAlerter::deliver(const QByteArray& counts)
 {
     if (!registered_ || !listener_)
         return;

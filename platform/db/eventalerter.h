@@ -32,6 +32,7 @@ private:
     struct Listener;
     void queue();
     void delivered(const QByteArray& counts);
+    void deliver(const QByteArray& counts);
 
     Connection& connection_;
     QStringList names_;

@@ -493,6 +493,15 @@ void Query::addLookupField(const QString& name, const QString& keyField, Query& 
     fieldIndex_.clear();
 }
 
+QString Query::columnSignature() const
+{
+    // A practice of another version may order, name or type its columns otherwise.
+    QStringList parts;
+    for (const detail::Column& c : statement_->columns())
+        parts << QStringLiteral("%1|%2|%3|%4").arg(c.name, c.relation, c.field).arg(c.type);
+    return parts.join(QLatin1Char(';'));
+}
+
 Statement& Query::mainStatement()
 {
     if (!statement_) {
@@ -504,8 +513,12 @@ Statement& Query::mainStatement()
 
 void Query::prepareFields()
 {
-    if (!fields_.empty())
+    const QString signature = columnSignature();
+    if (!fields_.empty() && signature == fieldsSignature_)
         return;
+    fields_.clear();
+    fieldIndex_.clear();
+    fieldsSignature_ = signature;
     auto add = [this](QString name, FieldType type, int size, bool required, bool calculated, QString origin) {
         QString unique = name;
         for (int n = 1; fieldIndex_.count(unique.toUpper()); ++n)
@@ -1128,6 +1141,13 @@ void Query::runUpdate(std::unique_ptr<Statement>& statement, const QString& sql)
     }
 }
 
+void Query::checkRowFound(const Statement& statement)
+{
+    // Another station deleted the row, or changed its key, since it was read.
+    if (statement.affectedRows() == 0)
+        throw Error(QStringLiteral("The record was changed or deleted by another user"));
+}
+
 void Query::refreshRow()
 {
     if (refreshSQL_.isEmpty() || current_ < 0)
@@ -1169,10 +1189,12 @@ bool Query::post()
         return false;
     const bool inserting = state_ == DatasetState::Insert;
     try {
-        if (inserting)
+        if (inserting) {
             runUpdate(insertStatement_, insertSQL_);
-        else
+        } else {
             runUpdate(modifyStatement_, modifySQL_);
+            checkRowFound(*modifyStatement_);
+        }
     } catch (const Error& e) {
         if (!runErrorHook(onPostError, e))
             return false;
@@ -1231,6 +1253,7 @@ bool Query::remove()
         cancel();
     try {
         runUpdate(deleteStatement_, deleteSQL_);
+        checkRowFound(*deleteStatement_);
     } catch (const Error& e) {
         if (!runErrorHook(onDeleteError, e))
             return false;

@@ -257,6 +257,7 @@ private:
     void checkEditing(const char* action) const;
     detail::Statement& mainStatement();
     void prepareFields();
+    QString columnSignature() const;
     bool fetchOne();
     void fetchAll();
     void closeCursor();
@@ -271,6 +272,7 @@ private:
     QVariant updateParam(const QString& name) const;
     void runUpdate(std::unique_ptr<detail::Statement>& statement, const QString& sql);
     void refreshRow();
+    static void checkRowFound(const detail::Statement& statement);
     std::vector<int> fieldIndexes(const QString& fieldNames) const;
     bool rowMatches(const Row& row, const std::vector<int>& indexes, const QVariantList& values,
                     int options) const;
@@ -301,6 +303,7 @@ private:
     std::vector<std::unique_ptr<Field>> fields_;
     std::map<QString, int> fieldIndex_;
     int databaseFieldCount_ = 0;
+    QString fieldsSignature_;
 
     Firebird::IResultSet* cursor_ = nullptr;
     Transaction* boundTo_ = nullptr;

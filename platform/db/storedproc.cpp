@@ -13,8 +13,10 @@ public:
     explicit Client(StoredProc& proc) : proc_(proc) {}
     void connectionClosing() override
     {
-        if (proc_.statement_)
-            proc_.statement_->release();
+        // The next practice may declare the procedure otherwise.
+        proc_.statement_.reset();
+        proc_.inputNames_.clear();
+        proc_.outputNames_.clear();
     }
 
 private:

@@ -5,6 +5,9 @@
 #include "platform/db/storedproc.h"
 
 #include <QDebug>
+#include <QScopeGuard>
+
+#include <exception>
 
 #include <algorithm>
 
@@ -12,7 +15,8 @@ namespace db {
 
 using namespace Firebird;
 
-Transaction::Transaction(Connection& connection) : connection_(connection)
+Transaction::Transaction(Connection& connection)
+    : connection_(connection), uncaughtAtStart_(std::uncaught_exceptions())
 {
     connection_.addClient(this);
 }
@@ -21,9 +25,9 @@ Transaction::~Transaction()
 {
     try {
         if (active())
-            commit();
+            end(std::uncaught_exceptions() <= uncaughtAtStart_);
     } catch (const Error& e) {
-        qWarning() << "committing a transaction at its end failed:" << e.message();
+        qWarning() << "ending a transaction at its destruction failed:" << e.message();
     }
     for (Query* query : std::vector<Query*>(bound_))
         query->transactionGone(this);
@@ -72,22 +76,23 @@ void Transaction::closeBoundDatasets()
         query->close();
 }
 
-void Transaction::commit()
-{
-    if (!active())
-        throw Error(QStringLiteral("The transaction is not active."));
-    closeBoundDatasets();
-    fb::call([&](fb::Status* st) { handle_->commit(st); });
-    handle_ = nullptr;  // a successful commit releases the interface
-}
+void Transaction::commit() { end(true); }
 
-void Transaction::rollback()
+void Transaction::rollback() { end(false); }
+
+void Transaction::end(bool commit)
 {
+    if (ending_)
+        return;
     if (!active())
         throw Error(QStringLiteral("The transaction is not active."));
+    ending_ = true;
+    const auto done = qScopeGuard([this] { ending_ = false; });
     closeBoundDatasets();
-    fb::call([&](fb::Status* st) { handle_->rollback(st); });
-    handle_ = nullptr;
+    if (!handle_)
+        return;
+    fb::call([&](fb::Status* st) { commit ? handle_->commit(st) : handle_->rollback(st); });
+    handle_ = nullptr;  // a successful end releases the interface
 }
 
 void Transaction::bind(Query* query)

@@ -23,7 +23,8 @@ public:
     enum class Isolation { ReadCommitted, Snapshot };
 
     explicit Transaction(Connection& connection);
-    // A transaction still active when it is destroyed is committed.
+    // A transaction still active when it is destroyed is committed, unless
+    // it is destroyed by an exception unwinding past it: then it rolls back.
     ~Transaction() override;
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -53,6 +54,9 @@ public:
 
 private:
     void closeBoundDatasets();
+    // Commits or rolls back; a call made while the transaction is already
+    // ending (by a dataset's close hook) does nothing.
+    void end(bool commit);
 
     Connection& connection_;
     Isolation isolation_ = Isolation::ReadCommitted;
@@ -61,6 +65,8 @@ private:
     QStringList protectedTables_;
     Firebird::ITransaction* handle_ = nullptr;
     std::vector<Query*> bound_;
+    bool ending_ = false;
+    int uncaughtAtStart_ = 0;
 };
 
 }  // namespace db

@@ -229,7 +229,13 @@ private slots:
                        "This payment is assigned to an invoice.\rPlease remove it by unpaying the invoice concerned");
         mainform->PaymentsNavigator->button(db::NavigatorButton::Delete)->click();
         dialogs.verifyDone();
-        db::Query left(DataModule2->IBDatabase1);
+        // Committed: another connection sees the deletes.
+        db::Connection other;
+        other.setDatabaseName(DataModule2->IBDatabase1.databaseName());
+        other.setUserName(QStringLiteral("SYSDBA"));
+        other.open();
+        db::Transaction read(other);
+        db::Query left(other, &read);
         left.setSQL(QStringLiteral("select list(paynumber) as LEFT_ from (select paynumber from payment order by paynumber)"));
         left.open();
         QCOMPARE(left.field(QStringLiteral("LEFT_")).asString(), QStringLiteral("2,3"));

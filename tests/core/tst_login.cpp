@@ -204,6 +204,7 @@ private slots:
         dialogs.expectInput(QStringLiteral("Please enter practice name here"), QStringLiteral("old"));
         dialogs.expect(BoxKind::Warning, "This file already exists!");
         mainform->CreateNewPractice1Click();
+        QVERIFY(!mainform->NewPracticeCreated);
         QFile check(existing);
         check.open(QIODevice::ReadOnly);
         QCOMPARE(check.readAll(), QByteArray("keep me"));

@@ -391,6 +391,88 @@ private slots:
         QCOMPARE(q.field(QStringLiteral("FEE")).displayText(), QString());
     }
 
+    void endingFromACloseHookAndDuringUnwinding()
+    {
+        Transaction own(conn());
+        Query q(conn(), &own);
+        q.setSQL(QStringLiteral("select ID from PEOPLE"));
+        // A dataset that commits its own transaction when it closes, as the
+        // saved grid filters do: the commit that closes it must not break.
+        q.afterClose = [&own](Query&) {
+            if (own.active())
+                own.commit();
+        };
+        own.start();
+        q.open();
+        own.commit();
+        QVERIFY(!own.active());
+        own.start();
+        q.open();
+        own.rollback();
+        QVERIFY(!own.active());
+
+        try {
+            Transaction local(conn());
+            Query ins(conn(), &local);
+            ins.setSQL(QStringLiteral("insert into PEOPLE (ID) values (9)"));
+            ins.execSQL();
+            throw std::runtime_error("the work failed half way");
+        } catch (const std::runtime_error&) {
+        }
+        QCOMPARE(countRows(QStringLiteral("PEOPLE")), 0);  // rolled back, not committed
+    }
+
+    void rowsChangedByAnotherStation()
+    {
+        scratch->exec(QStringLiteral("insert into PEOPLE (ID, NAME) values (1, 'Ann')"));
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID, NAME from PEOPLE"));
+        q.setModifySQL(QStringLiteral("update PEOPLE set NAME = :NAME where ID = :OLD_ID"));
+        q.setDeleteSQL(QStringLiteral("delete from PEOPLE where ID = :OLD_ID"));
+        q.open();
+        scratch->exec(QStringLiteral("delete from PEOPLE where ID = 1"));
+        q.edit();
+        q.field(QStringLiteral("NAME")).setValue(QStringLiteral("Anne"));
+        try {
+            q.post();
+            QFAIL("an edit of a deleted row was reported as saved");
+        } catch (const Error& e) {
+            QCOMPARE(e.message(), QStringLiteral("The record was changed or deleted by another user"));
+        }
+        q.cancel();
+        QVERIFY_THROWS_EXCEPTION(Error, q.remove());
+    }
+
+    void fieldsFollowAnotherPracticesColumns()
+    {
+        TempDatabase other(TempDatabase::Kind::Scratch);
+        other.exec(QStringLiteral("create table PEOPLE (NAME varchar(10), ID integer not null primary key)"));
+        other.exec(QStringLiteral("insert into PEOPLE (NAME, ID) values ('Other', 5)"));
+        scratch->exec(QStringLiteral("insert into PEOPLE (ID, NAME) values (1, 'First')"));
+        Query q(conn());
+        q.setSQL(QStringLiteral("select * from PEOPLE"));
+        q.open();
+        QCOMPARE(q.field(QStringLiteral("NAME")).asString(), QStringLiteral("First"));
+        other.connection().close();
+        conn().close();
+        conn().setDatabaseName(other.path());
+        conn().open();
+        q.open();
+        QCOMPARE(q.field(QStringLiteral("NAME")).asString(), QStringLiteral("Other"));
+        QCOMPARE(q.field(QStringLiteral("ID")).asInteger(), 5);
+    }
+
+    void failedPreparationLeavesNoConnection()
+    {
+        conn().close();
+        conn().afterConnect = [] { throw Error(QStringLiteral("not ready")); };
+        QVERIFY_THROWS_EXCEPTION(Error, conn().open());
+        QVERIFY(!conn().connected());
+        conn().afterConnect = nullptr;
+        conn().open();
+        QVERIFY(conn().connected());
+    }
+
     void eventsReachTheGuiThread()
     {
         EventAlerter alerter(conn());
