@@ -513,6 +513,11 @@ Statement& Query::mainStatement()
 
 void Query::prepareFields()
 {
+    // Columns can change only when the statement is prepared again (after a
+    // reconnection, perhaps to another practice), not at every open.
+    if (!fields_.empty() && fieldsPreparation_ == statement_->preparation())
+        return;
+    fieldsPreparation_ = statement_->preparation();
     const QString signature = columnSignature();
     if (!fields_.empty() && signature == fieldsSignature_)
         return;

@@ -304,6 +304,7 @@ private:
     std::map<QString, int> fieldIndex_;
     int databaseFieldCount_ = 0;
     QString fieldsSignature_;
+    quint64 fieldsPreparation_ = 0;  // the statement's preparation the fields were checked against
 
     Firebird::IResultSet* cursor_ = nullptr;
     Transaction* boundTo_ = nullptr;

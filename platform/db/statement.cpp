@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -95,6 +96,8 @@ ISC_QUAD writeBlob(Connection& connection, Transaction& transaction, const QByte
 
 bool isTextType(unsigned type) { return type == SQL_TEXT || type == SQL_VARYING; }
 
+std::atomic<quint64> lastPreparation{0};
+
 }  // namespace
 
 int Column::charLength() const
@@ -169,6 +172,7 @@ void Statement::prepare(Transaction& transaction)
         }
         outputBuffer_ = QByteArray(int(outputMetadata_->getMessageLength(st)), '\0');
     });
+    preparation_ = ++lastPreparation;
     const unsigned inputs = fb::call([&](fb::Status* st) { return inputMetadata_->getCount(st); });
     if (int(inputs) != paramNames_.size()) {
         // Only when the statement itself has markers we did not see, e.g. in

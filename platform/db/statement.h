@@ -53,6 +53,9 @@ public:
 
     void prepare(Transaction& transaction);
     bool prepared() const { return statement_ != nullptr; }
+    // Tells preparations apart (unique in the process): the columns can
+    // differ only after a new one.
+    quint64 preparation() const { return preparation_; }
     void release();
 
     const QString& sql() const { return sql_; }
@@ -89,6 +92,7 @@ private:
     QByteArray outputBuffer_;
     unsigned type_ = 0;
     qint64 affected_ = 0;
+    quint64 preparation_ = 0;
 };
 
 // Reads a whole blob.
