@@ -8,6 +8,8 @@
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>
 
+#include <algorithm>
+
 namespace db {
 
 DatasetModel::DatasetModel(Query* dataset, QObject* parent) : QAbstractTableModel(parent)
@@ -21,8 +23,8 @@ void DatasetModel::setDataset(Query* dataset)
         disconnect(dataset_, nullptr, this, nullptr);
     dataset_ = dataset;
     if (dataset_) {
-        connect(dataset_, &Query::opened, this, &DatasetModel::reset);
-        connect(dataset_, &Query::closed, this, &DatasetModel::reset);
+        connect(dataset_, &Query::opened, this, &DatasetModel::datasetOpened);
+        connect(dataset_, &Query::closed, this, &DatasetModel::datasetClosed);
         connect(dataset_, &Query::rowsFetched, this, &DatasetModel::scheduleCatchUp);
         connect(dataset_, &Query::rowInserted, this, &DatasetModel::onRowInserted);
         connect(dataset_, &Query::rowRemoved, this, &DatasetModel::onRowRemoved);
@@ -32,6 +34,8 @@ void DatasetModel::setDataset(Query* dataset)
     }
     reset();
 }
+
+void DatasetModel::setScreenful(int rows) { screenful_ = std::max(rows, 1); }
 
 void DatasetModel::setFormatter(const QString& fieldName, Formatter formatter)
 {
@@ -116,7 +120,8 @@ void DatasetModel::fetchMore(const QModelIndex& parent)
     if (parent.isValid() || !dataset_ || !dataset_->isOpen())
         return;
     try {
-        dataset_->fetchMore(fetchBatch);
+        const int fetched = dataset_->fetchedCount();
+        dataset_->fetchMore(fetched < screenful_ ? screenful_ - fetched : fetchBatch);
     } catch (const Error& e) {
         // Views fetch while laying out: tell the user once the view is done.
         QMetaObject::invokeMethod(
@@ -133,15 +138,68 @@ void DatasetModel::reset()
     endResetModel();
 }
 
-void DatasetModel::readColumns()
+// Opened with the columns shown before it closed: the rows come in, the
+// views' header sections (widths, order, sort) stay as they are.
+void DatasetModel::datasetOpened()
 {
-    columns_.clear();
-    if (!dataset_ || !dataset_->isOpen())
+    const std::vector<int> fields = visibleFields();
+    if (columns_.empty() || fields != columns_ || namesOf(fields) != columnNames_) {
+        reset();
         return;
+    }
+    growTo(dataset_->fetchedCount());
+}
+
+// The rows go at once; the columns once control returns to the event loop
+// with the dataset still closed, as a close is mostly followed by an open.
+void DatasetModel::datasetClosed()
+{
+    if (columns_.empty()) {
+        reset();
+        return;
+    }
+    if (rows_ > 0) {
+        beginRemoveRows({}, 0, rows_ - 1);
+        rows_ = 0;
+        endRemoveRows();
+    }
+    if (columnsCheckQueued_)
+        return;
+    columnsCheckQueued_ = true;
+    QMetaObject::invokeMethod(this, &DatasetModel::dropColumnsIfStillClosed, Qt::QueuedConnection);
+}
+
+void DatasetModel::dropColumnsIfStillClosed()
+{
+    columnsCheckQueued_ = false;
+    if (!dataset_ || !dataset_->isOpen())
+        reset();
+}
+
+std::vector<int> DatasetModel::visibleFields() const
+{
+    std::vector<int> fields;
+    if (!dataset_ || !dataset_->isOpen())
+        return fields;
     for (int i = 0; i < dataset_->fieldCount(); ++i) {
         if (dataset_->fieldAt(i).visible())
-            columns_.push_back(i);
+            fields.push_back(i);
     }
+    return fields;
+}
+
+QStringList DatasetModel::namesOf(const std::vector<int>& fields) const
+{
+    QStringList names;
+    for (int field : fields)
+        names << dataset_->fieldAt(field).name();
+    return names;
+}
+
+void DatasetModel::readColumns()
+{
+    columns_ = visibleFields();
+    columnNames_ = namesOf(columns_);
 }
 
 // The dataset reports each fetched row on its own; the model announces them

@@ -16,6 +16,9 @@ namespace db {
 // A table model over a dataset for grids: one column per visible field
 // (headed by its display label), one row per row fetched so far. Views fetch
 // further rows in batches as they scroll; nothing fetches the whole result.
+// A dataset closed and opened again with the same columns (a refresh, the
+// next client's rows) keeps the views' header sections: only the rows go
+// and come.
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -25,12 +28,19 @@ public:
     // currency fields).
     using Formatter = std::function<QString(const QVariant& value)>;
 
+    // Views fetch up to a screenful first, the rows they show at once (with
+    // one more, so that the last is out of sight and no further fetch
+    // follows), and fetchBatch rows at a time as the user scrolls on.
+    static constexpr int defaultScreenful = 40;
     static constexpr int fetchBatch = 256;
 
     explicit DatasetModel(Query* dataset = nullptr, QObject* parent = nullptr);
 
     void setDataset(Query* dataset);
     Query* dataset() const { return dataset_; }
+
+    // The rows the model's view shows at once (defaultScreenful until told).
+    void setScreenful(int rows);
 
     void setFormatter(const QString& fieldName, Formatter formatter);
     // Takes up fields hidden, shown or relabelled while the dataset is open.
@@ -51,6 +61,11 @@ signals:
 
 private:
     void reset();
+    void datasetOpened();
+    void datasetClosed();
+    void dropColumnsIfStillClosed();
+    std::vector<int> visibleFields() const;
+    QStringList namesOf(const std::vector<int>& fields) const;
     void readColumns();
     void growTo(int count);
     void scheduleCatchUp();
@@ -62,6 +77,9 @@ private:
 
     QPointer<Query> dataset_;
     std::vector<int> columns_;  // field index of each column
+    QStringList columnNames_;   // the field of each column, by name
+    bool columnsCheckQueued_ = false;
+    int screenful_ = defaultScreenful;
     int rows_ = 0;              // rows the model has announced to its views
     bool catchUpQueued_ = false;
     enum class Change { Insertion, Removal };

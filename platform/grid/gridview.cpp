@@ -4,6 +4,8 @@
 #include "platform/grid/gridmodel.h"
 
 #include <QDebug>
+#include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QPainter>
 
@@ -13,12 +15,47 @@ namespace {
 
 constexpr int textMargin = 4;
 
+// A header that measures each label once. The header measures every section
+// again whenever its sections are rebuilt or resized, which is at every open
+// of the dataset, and measuring a label lays its text out. A section's size
+// depends only on its label, the font and the style (the grid's model gives
+// no icons, fonts or sizes of its own).
+class GridHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        const QString label = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+        const auto known = sizes_.constFind(label);
+        if (known != sizes_.constEnd())
+            return *known;
+        return *sizes_.insert(label, QHeaderView::sectionSizeFromContents(logicalIndex));
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            sizes_.clear();
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    mutable QHash<QString, QSize> sizes_;
+};
+
 }  // namespace
 
 GridView::GridView(GridModel& model, QWidget* parent)
     : QTableView(parent), model_(model), delegate_(new GridDelegate(model, this))
 {
     setItemDelegate(delegate_);
+    auto* header = new GridHeader(Qt::Horizontal, this);
+    // As the table's own header.
+    header->setSectionsClickable(true);
+    header->setHighlightSections(true);
+    setHorizontalHeader(header);
     verticalHeader()->hide();
     lineHeight_ = verticalHeader()->defaultSectionSize();
 }
@@ -29,7 +66,20 @@ void GridView::setPreviewField(const QString& fieldName)
     const bool shown = !fieldName.isEmpty();
     delegate_->setCellHeight(shown ? lineHeight_ : 0);
     verticalHeader()->setDefaultSectionSize(shown ? lineHeight_ + fontMetrics().height() + textMargin : lineHeight_);
+    tellScreenful();
     viewport()->update();
+}
+
+void GridView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    tellScreenful();
+}
+
+// The rows that fill the viewport, and one more that starts below it.
+void GridView::tellScreenful()
+{
+    model_.setScreenful(viewport()->height() / std::max(verticalHeader()->defaultSectionSize(), 1) + 2);
 }
 
 QRect GridView::previewRect(int row) const

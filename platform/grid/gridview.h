@@ -24,8 +24,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void tellScreenful();
     void paintPreview(QPainter& painter, int row);
     QString previewText(int row) const;
 

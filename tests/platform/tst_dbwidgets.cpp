@@ -146,6 +146,46 @@ private slots:
         QCOMPARE(model.rowCount(), 5000);
     }
 
+    // A dataset closed and opened again keeps the views' header sections
+    // when its columns are the same; otherwise the model takes up the new
+    // columns, and a dataset left closed loses them.
+    void modelColumnsAcrossAReopen_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("columns");
+        QTest::newRow("opened again") << "open" << QStringList{"ID", "NAME"};
+        QTest::newRow("another statement") << "other statement" << QStringList{"NAME", "FEE", "BORN"};
+        QTest::newRow("a field hidden") << "hide" << QStringList{"NAME"};
+        QTest::newRow("left closed") << "nothing" << QStringList{};
+    }
+    void modelColumnsAcrossAReopen()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, columns);
+        addPerson(1, QStringLiteral("Ann"));
+        addPerson(2, QStringLiteral("Bob"));
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID, NAME from PEOPLE order by ID"));
+        DatasetModel model(&q);
+        q.open();
+        q.close();
+        if (meanwhile == QLatin1String("other statement"))
+            q.setSQL(QStringLiteral("select NAME, FEE, BORN from PEOPLE order by ID"));
+        else if (meanwhile == QLatin1String("hide"))
+            q.field(QStringLiteral("ID")).setVisible(false);
+        if (meanwhile != QLatin1String("nothing"))
+            q.open();
+        QCoreApplication::processEvents();
+
+        QStringList shown;
+        for (int column = 0; column < model.columnCount(); ++column)
+            shown << model.headerData(column, Qt::Horizontal).toString();
+        QCOMPARE(shown, columns);
+        QCOMPARE(model.rowCount(), columns.isEmpty() ? 0 : q.fetchedCount());
+        if (!columns.isEmpty())
+            QCOMPARE(model.index(0, int(columns.indexOf(QStringLiteral("NAME")))).data().toString(), QStringLiteral("Ann"));
+    }
+
     void modelColumnsAndText()
     {
         addPerson(1, QStringLiteral("Ann"), {}, QDate(1961, 2, 28));

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -429,6 +430,53 @@ private slots:
         q->open();
         QCOMPARE(shownValue(grid, 0, field), highest);
         QCOMPARE(q->currentRow(), 0);
+    }
+
+    // At first a grid reads the rows it has room for (and one more, out of
+    // sight), not a fixed batch; scrolling on reads more.
+    void gridFetchesTheRowsItShows_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("one line a row") << false;
+        QTest::newRow("with a preview line") << true;
+    }
+    void gridFetchesTheRowsItShows()
+    {
+        QFETCH(bool, preview);
+        addMany(600);
+        auto q = items();
+        DataGrid grid;
+        grid.setDataset(q.get());
+        if (preview)
+            grid.setPreviewField(QStringLiteral("NOTE"));
+        show(grid);
+        q->open();
+        QCoreApplication::processEvents();
+
+        QTableView& view = grid.view();
+        const int rowHeight = view.rowHeight(0);
+        const int inSight = (view.viewport()->height() + rowHeight - 1) / rowHeight;
+        QVERIFY2(q->fetchedCount() >= inSight, "the grid leaves room empty");
+        QVERIFY2(q->fetchedCount() <= inSight + 2, "the grid read rows it has no room for");
+        const int first = q->fetchedCount();
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        QTRY_VERIFY(q->fetchedCount() > first);
+    }
+
+    // The header measures each label once: a label changed is measured anew.
+    void headerTakesUpARelabelledColumn()
+    {
+        add({1, QStringLiteral("Ann")});
+        auto q = items();
+        DataGrid grid;
+        grid.setDataset(q.get());
+        show(grid);
+        q->open();
+        const QHeaderView& header = *grid.view().horizontalHeader();
+        const int oneLine = header.sizeHint().height();
+        q->field(QStringLiteral("NAME")).setDisplayLabel(QStringLiteral("Name\nin full"));
+        grid.model().refreshColumns();
+        QVERIFY(header.sizeHint().height() > oneLine);
     }
 
     void sortedDatasetThatFailsToOpenStaysClosed()
