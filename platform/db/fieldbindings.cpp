@@ -76,7 +76,10 @@ bool FieldBinding::canChange() const
 void FieldBinding::updateEditor()
 {
     editor_->setEnabled(field_ != nullptr);
-    setEditorReadOnly(!canChange());
+    // A disabled editor takes no typing: its read-only state waits for the
+    // next open rather than going back and forth with every reopen.
+    if (field_)
+        setEditorReadOnly(!canChange());
 }
 
 void FieldBinding::load()
