@@ -24,11 +24,21 @@ QString Choices::textFor(const QVariant& value) const
     return index >= 0 ? texts.value(index) : value.toString();
 }
 
-GridModel::GridModel(QObject* parent) : db::DatasetModel(nullptr, parent) {}
+GridModel::GridModel(QObject* parent) : db::DatasetModel(nullptr, parent)
+{
+    // Rows that change, come, go or move take their colours afresh.
+    connect(this, &QAbstractItemModel::dataChanged, this, &GridModel::forgetRowColours);
+    connect(this, &QAbstractItemModel::rowsInserted, this, &GridModel::forgetRowColours);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &GridModel::forgetRowColours);
+    connect(this, &QAbstractItemModel::rowsMoved, this, &GridModel::forgetRowColours);
+    connect(this, &QAbstractItemModel::layoutChanged, this, &GridModel::forgetRowColours);
+    connect(this, &QAbstractItemModel::modelReset, this, &GridModel::forgetRowColours);
+}
 
 void GridModel::setRowColours(RowColourHook hook)
 {
     rowColours_ = std::move(hook);
+    forgetRowColours();
     if (rowCount() > 0 && columnCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
@@ -89,12 +99,16 @@ RowColours GridModel::coloursOf(int row) const
 {
     if (!rowColours_ || !dataset() || row >= dataset()->fetchedCount())
         return {};
+    if (row == colouredRow_)
+        return coloured_;
     try {
-        return rowColours_(GridRow(*dataset(), row));
+        coloured_ = rowColours_(GridRow(*dataset(), row));
     } catch (const db::Error& e) {  // a lookup that cannot be read: the grid's own colours
         qWarning() << "row colours failed:" << e.message();
-        return {};
+        coloured_ = {};
     }
+    colouredRow_ = row;
+    return coloured_;
 }
 
 }  // namespace grid

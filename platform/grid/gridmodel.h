@@ -46,10 +46,18 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // Asks the hook again for the next row coloured (the view does so at
+    // each paint, as a hook may depend on more than the row, e.g. today).
+    void forgetRowColours() { colouredRow_ = -1; }
+
 private:
     RowColours coloursOf(int row) const;
 
     RowColourHook rowColours_;
+    // The colours of the row coloured last: a view asks for every cell of a
+    // row in turn, twice each (background and text).
+    mutable int colouredRow_ = -1;
+    mutable RowColours coloured_;
     std::map<QString, Choices> choices_;  // by upper-case field name
     bool editable_ = false;
 };

@@ -93,6 +93,7 @@ QRect GridView::previewRect(int row) const
 
 void GridView::paintEvent(QPaintEvent* event)
 {
+    model_.forgetRowColours();
     QTableView::paintEvent(event);
     if (previewField_.isEmpty() || model_.rowCount() == 0)
         return;

@@ -229,6 +229,32 @@ private slots:
         QVERIFY(inkIn(3));
     }
 
+    // A row's colours follow its values as they change, painted or not.
+    void rowColoursFollowEdits()
+    {
+        add({1, QStringLiteral("first")});
+        add({2, QStringLiteral("second")});
+        auto q = items();
+        DataGrid grid;
+        grid.setDataset(q.get());
+        grid.setRowColours([](const GridRow& row) {
+            return RowColours{row.value(QStringLiteral("ACTIVE")).toString() == QLatin1String("1") ? Qt::green : Qt::yellow,
+                              {}};
+        });
+        show(grid);
+        q->open();
+        const auto background = [&](int row) {
+            return grid.model().index(row, 0).data(Qt::BackgroundRole).value<QBrush>().color();
+        };
+        QCOMPARE(background(0), QColor(Qt::yellow));
+        q->edit();
+        q->field(QStringLiteral("ACTIVE")).setValue(QStringLiteral("1"));
+        QCOMPARE(background(0), QColor(Qt::green));
+        QCOMPARE(background(1), QColor(Qt::yellow));
+        q->cancel();
+        QCOMPARE(background(0), QColor(Qt::yellow));
+    }
+
     void todayInBlack_data()
     {
         QTest::addColumn<QVariant>("date");
