@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace db::detail {
 
@@ -35,11 +36,22 @@ void writeAt(QByteArray& buffer, unsigned offset, const T& value)
     std::memcpy(buffer.data() + offset, &value, sizeof(T));
 }
 
+// 10 to the power of a column's scale, read for every scaled value fetched:
+// from a table of the exact powers a scale can have (Firebird allows 18).
+double powerOfTen(int exponent)
+{
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    return exponent >= 0 && exponent < int(std::size(powers)) ? powers[exponent] : std::pow(10.0, exponent);
+}
+
 QVariant scaled(qint64 value, int scale)
 {
-    if (scale >= 0)
-        return QVariant::fromValue(qint64(value * std::pow(10.0, scale)));
-    return QVariant(double(value) / std::pow(10.0, -scale));
+    if (scale == 0)
+        return QVariant::fromValue(value);
+    if (scale > 0)
+        return QVariant::fromValue(qint64(double(value) * powerOfTen(scale)));
+    return QVariant(double(value) / powerOfTen(-scale));
 }
 
 QDate decodeDate(ISC_DATE date)

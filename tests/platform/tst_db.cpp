@@ -119,6 +119,29 @@ private slots:
             QCOMPARE(f.value(), value);
     }
 
+    // Whole and scaled numbers come back as stored: whole ones exactly, even
+    // beyond what a double holds; scaled ones as the nearest double.
+    void numbersDecoded_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("integer") << "cast(-42 as integer)" << QVariant(qint64(-42));
+        QTest::newRow("bigint beyond a double") << "cast(9007199254740993 as bigint)"
+                                                << QVariant(qint64(9007199254740993));
+        QTest::newRow("money") << "cast(12345.67 as numeric(15,2))" << QVariant(12345.67);
+        QTest::newRow("negative, four places") << "cast(-0.0005 as numeric(18,4))" << QVariant(-0.0005);
+        QTest::newRow("small") << "cast(123.4 as numeric(4,1))" << QVariant(123.4);
+    }
+    void numbersDecoded()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariant, value);
+        Query q(conn());
+        q.setSQL(QStringLiteral("select %1 as N from rdb$database").arg(expression));
+        q.open();
+        QCOMPARE(q.field(QStringLiteral("N")).value(), value);
+    }
+
     void fieldMetadata()
     {
         Query q(conn());
