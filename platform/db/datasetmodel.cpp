@@ -59,14 +59,22 @@ Field* DatasetModel::fieldAt(int column) const
     return &dataset_->fieldAt(columns_[size_t(column)]);
 }
 
+QString DatasetModel::columnName(int column) const { return columnNames_.value(column); }
+
 int DatasetModel::columnOf(const QString& fieldName) const
 {
-    const Field* field = dataset_ ? dataset_->findField(fieldName) : nullptr;
-    for (size_t column = 0; field && column < columns_.size(); ++column) {
-        if (columns_[column] == field->index())
+    for (qsizetype column = 0; column < columnNames_.size(); ++column) {
+        if (columnNames_[column].compare(fieldName, Qt::CaseInsensitive) == 0)
             return int(column);
     }
     return -1;
+}
+
+void DatasetModel::setShown(bool shown)
+{
+    shown_ = shown;
+    if (shown_ && !columns_.empty() && (!dataset_ || !dataset_->isOpen()))
+        checkColumnsLater();
 }
 
 int DatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
@@ -163,16 +171,23 @@ void DatasetModel::datasetClosed()
         rows_ = 0;
         endRemoveRows();
     }
+    checkColumnsLater();
+}
+
+void DatasetModel::checkColumnsLater()
+{
     if (columnsCheckQueued_)
         return;
     columnsCheckQueued_ = true;
     QMetaObject::invokeMethod(this, &DatasetModel::dropColumnsIfStillClosed, Qt::QueuedConnection);
 }
 
+// Out of sight the columns stay for the next open: a page's grid keeps its
+// header while the user is on another page.
 void DatasetModel::dropColumnsIfStillClosed()
 {
     columnsCheckQueued_ = false;
-    if (!dataset_ || !dataset_->isOpen())
+    if (shown_ && (!dataset_ || !dataset_->isOpen()))
         reset();
 }
 

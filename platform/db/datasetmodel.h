@@ -18,7 +18,8 @@ namespace db {
 // further rows in batches as they scroll; nothing fetches the whole result.
 // A dataset closed and opened again with the same columns (a refresh, the
 // next client's rows) keeps the views' header sections: only the rows go
-// and come.
+// and come. A closed dataset's columns go once control returns to the event
+// loop, or, while no view shows the model, when one shows it again.
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -46,7 +47,13 @@ public:
     // Takes up fields hidden, shown or relabelled while the dataset is open.
     void refreshColumns();
     Field* fieldAt(int column) const;
+    // The field a column shows, by name: what the column shows even while
+    // its dataset is closed.
+    QString columnName(int column) const;
     int columnOf(const QString& fieldName) const;  // -1 when not shown
+
+    // Whether a view shows the model (true until told otherwise).
+    void setShown(bool shown);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -63,6 +70,7 @@ private:
     void reset();
     void datasetOpened();
     void datasetClosed();
+    void checkColumnsLater();
     void dropColumnsIfStillClosed();
     std::vector<int> visibleFields() const;
     QStringList namesOf(const std::vector<int>& fields) const;
@@ -79,6 +87,7 @@ private:
     std::vector<int> columns_;  // field index of each column
     QStringList columnNames_;   // the field of each column, by name
     bool columnsCheckQueued_ = false;
+    bool shown_ = true;
     int screenful_ = defaultScreenful;
     int rows_ = 0;              // rows the model has announced to its views
     bool catchUpQueued_ = false;

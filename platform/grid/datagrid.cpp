@@ -293,14 +293,15 @@ void DataGrid::captureLayout()
     ColumnLayout captured;
     for (int visual = 0; visual < header.count(); ++visual) {
         const int column = header.logicalIndex(visual);
-        const db::Field* field = model_->fieldAt(column);
-        if (!field)
+        // By the name the column had: the dataset may hold other fields by now.
+        const QString name = model_->columnName(column);
+        if (name.isEmpty())
             continue;
-        const ColumnLayout::Column* known = layout_.find(field->name());
+        const ColumnLayout::Column* known = layout_.find(name);
         const bool hidden = header.isSectionHidden(column);
         // A hidden section has no size of its own: it keeps the width it had.
         const int width = hidden ? (known ? known->width : 0) : header.sectionSize(column);
-        captured.columns.push_back({field->name(), width, hidden});
+        captured.columns.push_back({name, width, hidden});
     }
     for (const ColumnLayout::Column& column : layout_.columns) {
         if (!captured.find(column.field))

@@ -56,6 +56,7 @@ GridView::GridView(GridModel& model, QWidget* parent)
     header->setSectionsClickable(true);
     header->setHighlightSections(true);
     setHorizontalHeader(header);
+    model_.setShown(false);
     verticalHeader()->hide();
     lineHeight_ = verticalHeader()->defaultSectionSize();
 }
@@ -68,6 +69,18 @@ void GridView::setPreviewField(const QString& fieldName)
     verticalHeader()->setDefaultSectionSize(shown ? lineHeight_ + fontMetrics().height() + textMargin : lineHeight_);
     tellScreenful();
     viewport()->update();
+}
+
+void GridView::showEvent(QShowEvent* event)
+{
+    model_.setShown(true);
+    QTableView::showEvent(event);
+}
+
+void GridView::hideEvent(QHideEvent* event)
+{
+    model_.setShown(false);
+    QTableView::hideEvent(event);
 }
 
 void GridView::resizeEvent(QResizeEvent* event)

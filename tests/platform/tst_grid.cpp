@@ -158,6 +158,15 @@ class TestGrid : public QObject {
         q.open();
     }
 
+    // Ann's row in the grid over `q`, shown and opened.
+    void openOneRow(DataGrid& grid, db::Query& q)
+    {
+        add({1, QStringLiteral("Ann")});
+        grid.setDataset(&q);
+        show(grid);
+        q.open();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -489,15 +498,44 @@ private slots:
         QTRY_VERIFY(q->fetchedCount() > first);
     }
 
+    // A grid out of sight keeps a closed dataset's columns for its next
+    // open; in sight, a closed dataset shows none.
+    void closedDatasetColumnsInAndOutOfSight()
+    {
+        auto q = items();
+        DataGrid grid;
+        openOneRow(grid, *q);
+        const int columns = grid.model().columnCount();
+        grid.hide();
+        q->close();
+        QCoreApplication::processEvents();
+        QCOMPARE(grid.model().columnCount(), columns);
+        QCOMPARE(grid.model().rowCount(), 0);
+        grid.show();
+        QTRY_COMPARE(grid.model().columnCount(), 0);
+    }
+
+    // Widths stay with their fields when the dataset opens again with its
+    // columns in other places.
+    void widthsFollowFieldsIntoOtherPlaces()
+    {
+        auto q = items();
+        DataGrid grid;
+        openOneRow(grid, *q);
+        grid.setColumnWidth(QStringLiteral("NAME"), 155);
+        q->close();
+        q->setSQL(QStringLiteral("select NAME, NOTE, ID from ITEMS"));
+        q->open();
+        QCOMPARE(grid.view().horizontalHeader()->sectionSize(grid.columnOf(QStringLiteral("NAME"))), 155);
+        QCOMPARE(shownValue(grid, 0, QStringLiteral("NAME")), QVariant(QStringLiteral("Ann")));
+    }
+
     // The header measures each label once: a label changed is measured anew.
     void headerTakesUpARelabelledColumn()
     {
-        add({1, QStringLiteral("Ann")});
         auto q = items();
         DataGrid grid;
-        grid.setDataset(q.get());
-        show(grid);
-        q->open();
+        openOneRow(grid, *q);
         const QHeaderView& header = *grid.view().horizontalHeader();
         const int oneLine = header.sizeHint().height();
         q->field(QStringLiteral("NAME")).setDisplayLabel(QStringLiteral("Name\nin full"));
