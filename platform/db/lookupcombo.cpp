@@ -30,16 +30,9 @@ bool sameKey(const QVariant& a, const QVariant& b)
 
 LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent), model_(new QStandardItemModel(this))
 {
+    // Column 0 holds the closed box's text and the key; the others the list
+    // fields. The box shows column 0, the first a combo box shows.
     setModel(model_);
-    auto* table = new QTableView(this);
-    table->horizontalHeader()->hide();
-    table->verticalHeader()->hide();
-    table->setShowGrid(false);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setView(table);
-    // Column 0 holds the closed box's text and the key; the others the list fields.
-    setModelColumn(0);
     connect(this, &QComboBox::activated, this, [this](int row) {
         key_ = model_->item(row, 0)->data(KeyRole);
         emit keyChosen(key_);
@@ -57,7 +50,8 @@ void LookupCombo::setLookup(Query* list, const QString& keyField, const QStringL
     closedFields_ = closedFields;
     model_->clear();
     model_->setColumnCount(1 + int(listFields.size()));
-    static_cast<QTableView*>(view())->setColumnHidden(0, true);
+    if (listView_)
+        listView_->setColumnHidden(0, true);
     if (list_) {
         for (auto signal : {&Query::opened, &Query::closed})
             connect(list_, signal, this, &LookupCombo::reload);
@@ -140,6 +134,7 @@ void LookupCombo::focusInEvent(QFocusEvent* event)
 void LookupCombo::keyPressEvent(QKeyEvent* event)
 {
     ensureLoaded();
+    listView();  // typed letters search the list window's rows
     QComboBox::keyPressEvent(event);
 }
 
@@ -149,15 +144,33 @@ void LookupCombo::wheelEvent(QWheelEvent* event)
     QComboBox::wheelEvent(event);
 }
 
+// The list window is made when first wanted: each box would otherwise carry
+// a window of some fifteen widgets that every enabling and disabling of the
+// box (as its dataset closes and opens) goes through.
+QTableView& LookupCombo::listView()
+{
+    if (!listView_) {
+        listView_ = new QTableView(this);
+        listView_->horizontalHeader()->hide();
+        listView_->verticalHeader()->hide();
+        listView_->setShowGrid(false);
+        listView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+        listView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setView(listView_);
+        listView_->setColumnHidden(0, true);
+    }
+    return *listView_;
+}
+
 void LookupCombo::showPopup()
 {
     ensureLoaded();
-    auto* table = static_cast<QTableView*>(view());
-    table->resizeColumnsToContents();
-    int width = table->verticalScrollBar()->sizeHint().width() + 2 * table->frameWidth();
+    QTableView& table = listView();
+    table.resizeColumnsToContents();
+    int width = table.verticalScrollBar()->sizeHint().width() + 2 * table.frameWidth();
     for (int column = 1; column < model_->columnCount(); ++column)
-        width += table->columnWidth(column);
-    table->setMinimumWidth(width);
+        width += table.columnWidth(column);
+    table.setMinimumWidth(width);
     QComboBox::showPopup();
 }
 

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 class QStandardItemModel;
+class QTableView;
 
 namespace db {
 
@@ -46,6 +47,7 @@ signals:
     void listReloaded();
 
 private:
+    QTableView& listView();
     void reload();
     // Reads the list's rows when they have changed since they were last read.
     void ensureLoaded();
@@ -56,6 +58,7 @@ private:
     QStringList listFields_;
     QStringList closedFields_;
     QStandardItemModel* model_;
+    QTableView* listView_ = nullptr;
     QVariant key_;
     bool reloading_ = false;
     bool stale_ = false;  // the list has rows not read yet

@@ -4,6 +4,7 @@
 #include "support/temp_practice.h"
 
 #include <QSignalSpy>
+#include <QTableView>
 #include <QtTest>
 
 class TestLookupCombo : public QObject {
@@ -55,6 +56,18 @@ private slots:
         QTest::keyClick(combo_.get(), Qt::Key_Down);
         QCOMPARE(combo_->currentText(), QStringLiteral("Doctor 1"));
         QCOMPARE(chosen.count(), 1);
+    }
+
+    // The list drops down as a table of the list fields, the key out of sight.
+    void theDroppedListShowsTheListFields()
+    {
+        combo_->show();
+        combo_->showPopup();
+        auto* table = qobject_cast<QTableView*>(combo_->view());
+        QVERIFY(table);
+        QVERIFY(table->isColumnHidden(0));
+        QCOMPARE(table->model()->index(2, 1).data().toString(), QStringLiteral("Doctor 3"));
+        combo_->hidePopup();
     }
 
     void aReopenedListIsReadAgain()
