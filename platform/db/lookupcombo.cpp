@@ -12,18 +12,13 @@ namespace {
 
 constexpr int KeyRole = Qt::UserRole + 1;
 
-// Keys of different integer widths (INTEGER, BIGINT) or texts compare by value.
-bool sameKey(const QVariant& a, const QVariant& b)
+// Keys of different integer widths (INTEGER, BIGINT) or texts compare by
+// value: a key that is a whole number by its number, any other by its text.
+QString keyText(const QVariant& key)
 {
-    if (a.isNull() || b.isNull())
-        return false;
-    bool aNumber = false;
-    bool bNumber = false;
-    const qint64 x = a.toLongLong(&aNumber);
-    const qint64 y = b.toLongLong(&bNumber);
-    if (aNumber && bNumber)
-        return x == y;
-    return a.toString() == b.toString();
+    bool number = false;
+    const qint64 value = key.toLongLong(&number);
+    return number ? QString::number(value) : key.toString();
 }
 
 }  // namespace
@@ -70,6 +65,7 @@ void LookupCombo::reload()
     if (reloading_)
         return;
     model_->setRowCount(0);
+    rowsByKey_.clear();
     stale_ = list_ && list_->isOpen();
     setKey(key_);
     emit listReloaded();
@@ -102,6 +98,9 @@ void LookupCombo::ensureLoaded()
         items.first()->setData(key, KeyRole);
         for (const QString& name : listFields_)
             items << new QStandardItem(textAt(row, name));
+        const QString text = keyText(key);
+        if (!rowsByKey_.contains(text))  // the first row of a key is the one shown
+            rowsByKey_.insert(text, model_->rowCount());
         model_->appendRow(items);
     }
     // Filling an empty box selects its first row: show the key's row instead.
@@ -110,11 +109,7 @@ void LookupCombo::ensureLoaded()
 
 int LookupCombo::rowOf(const QVariant& key) const
 {
-    for (int row = 0; row < model_->rowCount(); ++row) {
-        if (sameKey(model_->item(row, 0)->data(KeyRole), key))
-            return row;
-    }
-    return -1;
+    return key.isNull() ? -1 : rowsByKey_.value(keyText(key), -1);
 }
 
 void LookupCombo::setKey(const QVariant& key)

@@ -4,6 +4,7 @@
 #include "platform/db/query.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
@@ -59,6 +60,7 @@ private:
     QStringList closedFields_;
     QStandardItemModel* model_;
     QTableView* listView_ = nullptr;
+    QHash<QString, int> rowsByKey_;  // the first row of each key, by keyText()
     QVariant key_;
     bool reloading_ = false;
     bool stale_ = false;  // the list has rows not read yet

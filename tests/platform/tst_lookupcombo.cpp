@@ -50,6 +50,26 @@ private slots:
         QCOMPARE(combo_->count(), 5);
     }
 
+    // A key finds its row whatever the width or form of the number.
+    void aKeyFindsItsRowByValue_data()
+    {
+        QTest::addColumn<QVariant>("key");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("integer") << QVariant(4) << "Doctor 4";
+        QTest::newRow("bigint") << QVariant(qint64(4)) << "Doctor 4";
+        QTest::newRow("text") << QVariant(QStringLiteral("4")) << "Doctor 4";
+        QTest::newRow("none such") << QVariant(99) << "";
+        QTest::newRow("null") << QVariant() << "";
+    }
+    void aKeyFindsItsRowByValue()
+    {
+        QFETCH(QVariant, key);
+        QFETCH(QString, shown);
+        combo_->setKey(2);
+        combo_->setKey(key);
+        QCOMPARE(combo_->currentText(), shown);
+    }
+
     void aKeyPressReadsTheListAndPicksFromNoRow()
     {
         QSignalSpy chosen(combo_.get(), &db::LookupCombo::keyChosen);
