@@ -56,7 +56,11 @@ Field* DatasetModel::fieldAt(int column) const
     if (!dataset_ || column < 0 || size_t(column) >= columns_.size() ||
         columns_[size_t(column)] >= dataset_->fieldCount())
         return nullptr;
-    return &dataset_->fieldAt(columns_[size_t(column)]);
+    Field* field = &dataset_->fieldAt(columns_[size_t(column)]);
+    // A closed dataset may have other fields by now under the columns kept.
+    if (!dataset_->isOpen() && field->name() != columnNames_[column])
+        return nullptr;
+    return field;
 }
 
 QString DatasetModel::columnName(int column) const { return columnNames_.value(column); }

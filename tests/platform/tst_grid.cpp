@@ -511,6 +511,12 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(grid.model().columnCount(), columns);
         QCOMPARE(grid.model().rowCount(), 0);
+        QCOMPARE(grid.model().headerData(0, Qt::Horizontal).toString(), QStringLiteral("ID"));
+        // A statement with other fields that fails to open leaves them
+        // under the columns kept: no column takes another field's label.
+        q->setSQL(QStringLiteral("select 1 / (ID - 1) as RATIO, NAME from ITEMS order by ID"));
+        QVERIFY_THROWS_EXCEPTION(db::Error, q->open());
+        QCOMPARE(grid.model().headerData(0, Qt::Horizontal).toString(), QString());
         grid.show();
         QTRY_COMPARE(grid.model().columnCount(), 0);
     }
