@@ -18,8 +18,8 @@ constexpr int textMargin = 4;
 // A header that measures each label once. The header measures every section
 // again whenever its sections are rebuilt or resized, which is at every open
 // of the dataset, and measuring a label lays its text out. A section's size
-// depends only on its label, the font and the style (the grid's model gives
-// no icons, fonts or sizes of its own).
+// depends only on its label, the room for a sort indicator, the font and the
+// style (the grid's model gives no icons, fonts or sizes of its own).
 class GridHeader : public QHeaderView {
 public:
     using QHeaderView::QHeaderView;
@@ -28,10 +28,11 @@ protected:
     QSize sectionSizeFromContents(int logicalIndex) const override
     {
         const QString label = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
-        const auto known = sizes_.constFind(label);
+        const QString key = (isSortIndicatorShown() ? QLatin1Char('1') : QLatin1Char('0')) + label;
+        const auto known = sizes_.constFind(key);
         if (known != sizes_.constEnd())
             return *known;
-        return *sizes_.insert(label, QHeaderView::sectionSizeFromContents(logicalIndex));
+        return *sizes_.insert(key, QHeaderView::sectionSizeFromContents(logicalIndex));
     }
 
     void changeEvent(QEvent* event) override
