@@ -21,6 +21,7 @@
 #include <QButtonGroup>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QToolBar>
 #include <QToolButton>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -339,18 +340,18 @@ QListWidget* commandBar(const QStringList& captions)
     return bar;
 }
 
-// Buttons whose windows come with later parts of the program: shown, disabled.
-QHBoxLayout* laterButtons(const QStringList& hints)
+// Buttons whose windows come with later parts of the program: shown,
+// disabled, on a bar that folds away what does not fit.
+QToolBar* laterButtons(const QStringList& hints)
 {
-    auto* row = new QHBoxLayout;
+    auto* bar = new QToolBar;
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     for (const QString& hint : hints) {
-        auto* button = new QPushButton(hint);
-        button->setToolTip(hint);
-        button->setEnabled(false);
-        row->addWidget(button);
+        QAction* action = bar->addAction(hint);
+        action->setToolTip(hint);
+        action->setEnabled(false);
     }
-    row->addStretch();
-    return row;
+    return bar;
 }
 
 QPushButton* toggle(const QString& caption)
@@ -533,7 +534,7 @@ void Tmainform::buildEventsPage(QWidget* page)
     body->addWidget(EventsGrid, 1);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(ComboBox1);
-    layout->addLayout(laterButtons({QStringLiteral("Give treatment"), QStringLiteral("Add a new treatment to the database"),
+    layout->addWidget(laterButtons({QStringLiteral("Give treatment"), QStringLiteral("Add a new treatment to the database"),
                                     QStringLiteral("Assign an outcome measurement for an episode"),
                                     QStringLiteral("Enter patient notes"), QStringLiteral("View treatment notes"),
                                     QStringLiteral("Click to zoom to full screen")}));
@@ -599,7 +600,7 @@ void Tmainform::buildAccountPage(QWidget* page)
         splitter->addWidget(pane);
     }
     auto* right = new QVBoxLayout;
-    right->addLayout(laterButtons({QStringLiteral("Click to preview the patient's account balance"),
+    right->addWidget(laterButtons({QStringLiteral("Click to preview the patient's account balance"),
                                    QStringLiteral("Selectable Invoice Summary"),
                                    QStringLiteral("Zoom the patient's account screen")}));
     right->addWidget(splitter, 1);
