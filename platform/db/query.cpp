@@ -1057,31 +1057,11 @@ void Query::edit()
     runHook(afterEdit);
 }
 
-void Query::append()
-{
-    checkActive();
-    checkBrowseMode();
-    if (insertSQL_.isEmpty())
-        throw Error(QStringLiteral("Cannot insert into a read-only dataset"));
-    if (!runBeforeHook(beforeInsert))
-        return;
-    const int at = int(rows_.size());
-    rows_.insert(rows_.begin() + at, Row(fields_.size()));
-    current_ = at;
-    oldRow_ = Row(fields_.size());
-    bof_ = eof_ = false;
-    state_ = DatasetState::Insert;
-    emit rowInserted(at);
-    emit stateChanged(state_);
-    runHook(onNewRecord);
-    modified_ = false;
-    calculate(rows_[size_t(current_)]);
-    emit currentRowChanged(current_);
-    runHook(afterInsert);
-    runHook(afterScroll);
-}
+void Query::append() { insertRow(true); }
 
-void Query::insert()
+void Query::insert() { insertRow(false); }
+
+void Query::insertRow(bool atEnd)
 {
     checkActive();
     checkBrowseMode();
@@ -1089,7 +1069,8 @@ void Query::insert()
         throw Error(QStringLiteral("Cannot insert into a read-only dataset"));
     if (!runBeforeHook(beforeInsert))
         return;
-    const int at = std::max(current_, 0);
+    // A new row goes after the rows fetched so far, or before the current one.
+    const int at = atEnd ? int(rows_.size()) : std::max(current_, 0);
     rows_.insert(rows_.begin() + at, Row(fields_.size()));
     current_ = at;
     oldRow_ = Row(fields_.size());

@@ -254,6 +254,7 @@ private:
     using Row = std::vector<QVariant>;
 
     void checkActive() const;
+    void insertRow(bool atEnd);
     void checkEditing(const char* action) const;
     detail::Statement& mainStatement();
     void prepareFields();
