@@ -4,6 +4,13 @@
 #include "core/datamod2.h"
 #include "platform/db/lookupcombo.h"
 
+ClientPayers PayersOf(const db::Query& client)
+{
+    const db::Field& contract = client.field(QStringLiteral("CONTRACTNUM"));
+    return {!client.field(QStringLiteral("GROUPACCNU")).isNull(), !client.field(QStringLiteral("COMNUMBER")).isNull(),
+            !contract.isNull() && contract.asInteger() != 0};
+}
+
 void bindClientLinks(db::Query* client, const ClientLinkCombos& combos)
 {
     TDataModule2& data = *DataModule2;

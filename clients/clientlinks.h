@@ -19,6 +19,14 @@ struct ClientLinkCombos {
     db::LookupCombo* practitioner = nullptr;
 };
 
+// Who pays for a client's treatments, as the treatment window is told.
+struct ClientPayers {
+    bool HasGroup = false;
+    bool HasHealthCo = false;
+    bool HasContract = false;  // a contract number that is neither null nor 0
+};
+ClientPayers PayersOf(const db::Query& client);
+
 // Gives each box its lookup list from the data modules and binds it to the
 // client's column.
 void bindClientLinks(db::Query* client, const ClientLinkCombos& combos);

@@ -100,12 +100,6 @@ void WriteSearchForPatient(bool search)
         key.writeBool(SearchForPatient, search);
 }
 
-ClientPayers PayersOf(const db::Query& client)
-{
-    const db::Field& contract = client.field(QStringLiteral("CONTRACTNUM"));
-    return {!client.field(QStringLiteral("GROUPACCNU")).isNull(), !client.field(QStringLiteral("COMNUMBER")).isNull(),
-            !contract.isNull() && contract.asInteger() != 0};
-}
 
 // ---------------------------------------------------------------- creation
 

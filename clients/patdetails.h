@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clients/clientlinks.h"
 #include "platform/db/navigator.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
@@ -48,13 +49,6 @@ bool ReadSearchForPatient();
 // Written only where the key exists.
 void WriteSearchForPatient(bool search);
 
-// Who pays for a client's treatments, as the treatment window is told.
-struct ClientPayers {
-    bool HasGroup = false;
-    bool HasHealthCo = false;
-    bool HasContract = false;  // a contract number that is neither null nor 0
-};
-ClientPayers PayersOf(const db::Query& client);
 
 // ---------------------------------------------------------------- the form
 

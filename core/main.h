@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clients/clientlinks.h"
 #include "core/clientpages.h"
 #include "core/commands.h"
 #include "platform/help/helprouter.h"
@@ -220,15 +221,10 @@ public:
     void EmailPatientClick();
     // "Give treatment": the checks, then the treatment dialog with what it
     // must know of the client's payers.
-    struct TreatmentPayers {
-        bool HasGroup = false;
-        bool HasHealthCo = false;
-        bool HasContract = false;
-    };
-    std::optional<TreatmentPayers> GiveTreatmentCheck();
+    std::optional<ClientPayers> GiveTreatmentCheck();
     void SpeedButton1Click();
     // Opens the treatment dialog (set by the treatment dialog's unit).
-    std::function<void(const TreatmentPayers&)> OpenTreatmentDialog;
+    std::function<void(const ClientPayers&)> OpenTreatmentDialog;
     GridColours gridColours() const;
     // Binds the client grids to the data modules' datasets, once both data
     // modules exist (the second is created after the main window).

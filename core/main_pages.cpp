@@ -274,7 +274,7 @@ void Tmainform::ClearPatientLink(const QString& column)
     client.field(column).setValue(column == QLatin1String("CONTRACTNUM") ? QVariant(0) : QVariant());
 }
 
-std::optional<Tmainform::TreatmentPayers> Tmainform::GiveTreatmentCheck()
+std::optional<ClientPayers> Tmainform::GiveTreatmentCheck()
 {
     db::Query& client = DataModule2->Patient_search;
     if (!client.isOpen()) {
@@ -286,16 +286,12 @@ std::optional<Tmainform::TreatmentPayers> Tmainform::GiveTreatmentCheck()
             "There isn't an active patient, a treatment cannot be given until you search for a patient."));
         return std::nullopt;
     }
-    TreatmentPayers payers;
-    payers.HasGroup = !client.field(QStringLiteral("GROUPACCNU")).isNull();
-    payers.HasHealthCo = !client.field(QStringLiteral("COMNUMBER")).isNull();
-    payers.HasContract = client.field(QStringLiteral("CONTRACTNUM")).asInteger() != 0;
-    return payers;
+    return PayersOf(client);
 }
 
 void Tmainform::SpeedButton1Click()
 {
-    const std::optional<TreatmentPayers> payers = GiveTreatmentCheck();
+    const std::optional<ClientPayers> payers = GiveTreatmentCheck();
     if (!payers || !OpenTreatmentDialog)
         return;
     try {

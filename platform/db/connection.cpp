@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -31,6 +32,19 @@ std::pair<IXpbBuilder*, bool> buildDpb(fb::Status* st, const QString& name, cons
     // failure reports the network's own error.
     dpb->insertString(st, isc_dpb_config, remote ? "Providers=Remote" : "Providers=Engine12");
     return {dpb, remote};
+}
+
+// Runs `use` with the dispatcher and the parameter block, releasing both
+// whatever happens.
+template <class F>
+IAttachment* withProvider(fb::Status* st, IXpbBuilder* dpb, F&& use)
+{
+    IProvider* provider = fb::master()->getDispatcher();
+    const auto release = qScopeGuard([&] {
+        provider->release();
+        dpb->dispose();
+    });
+    return use(provider);
 }
 
 }  // namespace
@@ -60,18 +74,11 @@ void Connection::open()
     if (databaseName_.trimmed().isEmpty())
         throw Error(QStringLiteral("No database name was given."));
     fb::call([&](fb::Status* st) {
-        auto [dpb, remote] = buildDpb(st, databaseName_, userName_, password_);
-        IProvider* provider = fb::master()->getDispatcher();
-        try {
-            attachment_ = provider->attachDatabase(st, databaseName_.toUtf8().constData(),
-                                                   dpb->getBufferLength(st), dpb->getBuffer(st));
-        } catch (...) {
-            provider->release();
-            dpb->dispose();
-            throw;
-        }
-        provider->release();
-        dpb->dispose();
+        IXpbBuilder* dpb = buildDpb(st, databaseName_, userName_, password_).first;
+        attachment_ = withProvider(st, dpb, [&](IProvider* provider) {
+            return provider->attachDatabase(st, databaseName_.toUtf8().constData(), dpb->getBufferLength(st),
+                                            dpb->getBuffer(st));
+        });
     });
     if (afterConnect) {
         try {
@@ -124,21 +131,13 @@ void Connection::createDatabase(const QString& databaseName, const QString& user
                                 const QString& password, int pageSize)
 {
     fb::call([&](fb::Status* st) {
-        auto [dpb, remote] = buildDpb(st, databaseName, userName, password);
+        IXpbBuilder* dpb = buildDpb(st, databaseName, userName, password).first;
         dpb->insertInt(st, isc_dpb_page_size, pageSize);
         dpb->insertString(st, isc_dpb_set_db_charset, "UTF8");
-        IProvider* provider = fb::master()->getDispatcher();
-        IAttachment* attachment = nullptr;
-        try {
-            attachment = provider->createDatabase(st, databaseName.toUtf8().constData(),
-                                                  dpb->getBufferLength(st), dpb->getBuffer(st));
-        } catch (...) {
-            provider->release();
-            dpb->dispose();
-            throw;
-        }
-        provider->release();
-        dpb->dispose();
+        IAttachment* attachment = withProvider(st, dpb, [&](IProvider* provider) {
+            return provider->createDatabase(st, databaseName.toUtf8().constData(), dpb->getBufferLength(st),
+                                            dpb->getBuffer(st));
+        });
         attachment->detach(st);
     });
 }
