@@ -79,20 +79,21 @@ ClientSearch::Outcome ClientSearch::search(Mode mode, const QString& typed)
     if (typed.isEmpty())
         return {};
     db::Query& q = query(mode);
-    q.close();
     QVariant value;
     if (mode == AccountNumber) {
         bool number = false;
         const int account = typed.trimmed().toInt(&number);
-        if (!number)
+        if (!number) {
+            q.close();
             return {Outcome::Refused, typed + QStringLiteral(" is not a proper number. Please try again")};
+        }
         value = account;
     } else {
         // ID codes too are searched upper-cased, but compared as stored.
         value = typed.toUpper();
     }
     q.setParam(q.paramNames().first(), value);
-    q.open();
+    q.reopen();  // the grid shows the new rows in place of the last search's
     if (q.isEmpty())
         return {Outcome::NoneFound, QStringLiteral("No records found. Please try again")};
     return {Outcome::Found, {}};

@@ -698,7 +698,7 @@ bool TPatientDetails::commitPosted()
                               QStringLiteral(" created."));
     }
     try {
-        reopenClient(account);
+        data.OpenClient(account);
         main_.ShowSelectedPatient();
         data.ReopenLookups();
     } catch (const std::exception& e) {
@@ -707,16 +707,6 @@ bool TPatientDetails::commitPosted()
         data.ReopenLookups();
     }
     return true;
-}
-
-void TPatientDetails::reopenClient(const QVariant& account)
-{
-    db::Query& row = client();
-    row.close();
-    row.setSQL(QStringLiteral("select * from patper where accnumber = :account\n"
-                              "PLAN (PATPER INDEX (PATPERACCNUMBER))"));
-    row.setParam(QStringLiteral("account"), account);
-    row.open();
 }
 
 void TPatientDetails::restorePending(const PendingRow& pending)

@@ -198,7 +198,6 @@ private:
     PendingRow pendingRow() const;
     bool commitPosted();
     void restorePending(const PendingRow& row);
-    void reopenClient(const QVariant& account);
     bool saveClient();
     void rollBackShared();
     void updateWindowButtons();

@@ -284,6 +284,21 @@ void TDataModule2::CloseAllQueries()
         q->close();
 }
 
+void TDataModule2::UseClientByAccount()
+{
+    static const QString byAccount =
+        QStringLiteral("select * from patper where accnumber = :account PLAN (PATPER INDEX (PATPERACCNUMBER))");
+    if (Patient_search.sql() != byAccount)
+        Patient_search.setSQL(byAccount);
+}
+
+void TDataModule2::OpenClient(const QVariant& account)
+{
+    UseClientByAccount();
+    Patient_search.setParam(QStringLiteral("account"), account);
+    Patient_search.reopen();
+}
+
 bool TDataModule2::openEach(const QList<db::Query*>& lookups, bool stopAtFirstFailure)
 {
     for (db::Query* q : lookups) {

@@ -70,6 +70,13 @@ public:
 
     void CloseAllQueries();
     void ReopenLookups();
+    // Gives Patient_search the statement of one client by account number
+    // (closing it when it had another), kept prepared from one client to
+    // the next.
+    void UseClientByAccount();
+    // Makes the client of `account` the one Patient_search holds, changing
+    // the client's editors in place.
+    void OpenClient(const QVariant& account);
     void CheckDatabaseVersion();
     void AddConfigRow();
     void TransferOldDiary();

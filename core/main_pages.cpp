@@ -48,9 +48,8 @@ void rollbackQuietly(db::Transaction& transaction)
 void reopenForClient(db::Query& query, const QVariant& account, bool reportFailure)
 {
     try {
-        query.close();
         query.setParam(QStringLiteral("account"), account);
-        query.open();
+        query.reopen();
     } catch (const std::exception& e) {
         if (reportFailure)
             ui::dialogs().message(ExceptionMessage(e));
@@ -210,8 +209,7 @@ void Tmainform::ComboBox1Change(int index)
     db::Query& client = DataModule2->Patient_search;
     try {
         client.close();
-        client.setSQL(QStringLiteral(
-            "select * from patper where accnumber = :account PLAN (PATPER INDEX (PATPERACCNUMBER))"));
+        DataModule2->UseClientByAccount();
         client.setParam(QStringLiteral("account"), ComboBox1->itemData(index));
         DataModule2->CloseAllQueries();
         client.open();

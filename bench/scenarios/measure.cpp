@@ -55,6 +55,7 @@ Figure measure(Scenario& scenario, int repeats)
 {
     std::vector<double> program;
     std::vector<double> paint;
+    std::vector<double> own;
     std::vector<double> bare;
     for (int run = 0; run <= repeats; ++run) {
         const Run programRun = timed(scenario, &Scenario::beforeProgram, &Scenario::program, &Scenario::afterProgram);
@@ -63,10 +64,11 @@ Figure measure(Scenario& scenario, int repeats)
             continue;  // the warm-up
         program.push_back(programRun.ms);
         paint.push_back(programRun.paintMs);
+        own.push_back(programRun.ms - programRun.paintMs);
         bare.push_back(bareRun.ms);
     }
     return {scenario.name(), scenario.interactive(), scenario.readsDatabase(), median(program), median(paint),
-            median(bare),    peakMemoryKb()};
+            median(own),     median(bare),          peakMemoryKb()};
 }
 
 void printTable(QTextStream& out, const std::vector<Figure>& figures)
@@ -90,7 +92,8 @@ void printTable(QTextStream& out, const std::vector<Figure>& figures)
                    .arg(number(double(f.peakKb) / 1024.0, 7, 0))
                    .arg(f.meetsTarget() ? QStringLiteral("met") : QStringLiteral("MISSED"));
     }
-    out << "paint: the program's time painting windows; ratio: program / bare; w/o paint: (program - paint) / bare\n"
+    out << "paint: the program's time painting windows; ratio: program / bare; w/o paint: median of each\n"
+           "program run less its painting, / bare\n"
            "target: w/o paint at most 1.5, and the interactive steps (2, 3) painted within 100 ms\n";
     out.flush();
 }

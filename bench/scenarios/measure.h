@@ -34,11 +34,15 @@ struct Figure {
     bool readsDatabase = true;
     double programMs = 0.0;  // median, from the user's action to the window painted
     double paintMs = 0.0;    // median of the program runs' painting
+    // Median of each program run's time less its own painting. (The
+    // difference of the two medians above would carry the swings of the
+    // painting, which is most of the time, into this far smaller figure.)
+    double ownMs = 0.0;
     double bareMs = 0.0;     // median
     long peakKb = 0;         // the process's peak memory after the scenario
     double ratio() const { return programMs / bareMs; }
     // The program's own work beside the database's: painting is the toolkit's.
-    double ratioWithoutPaint() const { return (programMs - paintMs) / bareMs; }
+    double ratioWithoutPaint() const { return ownMs / bareMs; }
     // The program's work within 1.5 times the bare figure, and an interactive
     // step painted within 100 ms.
     bool meetsTarget() const;

@@ -95,7 +95,9 @@ struct BareDatabase {
 // A statement prepared once and reopened with new parameters.
 class BareQuery {
 public:
-    BareQuery(BareDatabase& database, const QString& sql) : query_(database.connection, &database.transaction)
+    BareQuery(BareDatabase& database, const QString& sql) : BareQuery(database, database.transaction, sql) {}
+    BareQuery(BareDatabase& database, db::Transaction& transaction, const QString& sql)
+        : query_(database.connection, &transaction)
     {
         query_.setSQL(sql);
     }
@@ -201,13 +203,16 @@ private:
 // ---------------------------------------------------------------- 2. client search
 
 // The search window's results grid over the mode's query, searched as the
-// user types (the window itself comes with the client records).
+// user types (the window itself comes with the client records). Each search
+// is its own read-only transaction, started before the query opens and
+// committed when it closes: the bare run starts and commits one too.
 class SearchScenario : public Scenario {
 public:
     SearchScenario(BareDatabase& bare, ClientSearch::Mode mode, const QString& typed, const QString& what)
         : search_(DataModule2->IBDatabase1), mode_(mode), typed_(typed), what_(what),
-          bare_(bare, ClientSearch::sql(mode))
+          bareTransaction_(bare.connection), bare_(bare, bareTransaction_, ClientSearch::sql(mode))
     {
+        bareTransaction_.setReadOnly(true);
         grid_.setObjectName(QStringLiteral("ClientSearchGrid"));
         grid_.resize(700, 500);
         grid_.setDataset(&search_.query(mode));
@@ -223,7 +228,9 @@ public:
     }
     void bare() override
     {
+        bareTransaction_.start();
         bare_.read(mode_ == ClientSearch::AccountNumber ? QVariant(typed_.toInt()) : QVariant(typed_.toUpper()));
+        bareTransaction_.commit();
     }
 
 private:
@@ -231,6 +238,7 @@ private:
     ClientSearch::Mode mode_;
     QString typed_;
     QString what_;
+    db::Transaction bareTransaction_;
     BareQuery bare_;
     grid::DataGrid grid_;
 };
@@ -278,18 +286,8 @@ public:
     }
 
 private:
-    // The search window's "Select"; its text stays, so the statement stays prepared.
-    void selectClient()
-    {
-        static const QString sql = QStringLiteral(
-            "select * from patper where accnumber = :account PLAN (PATPER INDEX (PATPERACCNUMBER))");
-        db::Query& client = DataModule2->Patient_search;
-        client.close();
-        if (client.sql() != sql)
-            client.setSQL(sql);
-        client.setParam(QStringLiteral("account"), account_);
-        client.open();
-    }
+    // The search window's "Select".
+    void selectClient() { DataModule2->OpenClient(account_); }
     static void showPage(int page)
     {
         mainform->PageControl1->setCurrentIndex(page);

@@ -90,7 +90,8 @@ int DatasetModel::columnCount(const QModelIndex& parent) const
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const
 {
-    if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid() || index.row() >= rows_)
+    if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid() || index.row() >= rows_ ||
+        !dataset_ || !dataset_->isOpen())
         return {};
     const Field* field = fieldAt(index.column());
     if (!field)
@@ -131,15 +132,20 @@ void DatasetModel::fetchMore(const QModelIndex& parent)
 {
     if (parent.isValid() || !dataset_ || !dataset_->isOpen())
         return;
+    const int fetched = dataset_->fetchedCount();
+    fetchRows(fetched < screenful_ ? screenful_ - fetched : fetchBatch);
+    growTo(dataset_->fetchedCount());
+}
+
+void DatasetModel::fetchRows(int count)
+{
     try {
-        const int fetched = dataset_->fetchedCount();
-        dataset_->fetchMore(fetched < screenful_ ? screenful_ - fetched : fetchBatch);
+        dataset_->fetchMore(count);
     } catch (const Error& e) {
         // Views fetch while laying out: tell the user once the view is done.
         QMetaObject::invokeMethod(
             this, [message = e.message()] { ui::dialogs().error(message); }, Qt::QueuedConnection);
     }
-    growTo(dataset_->fetchedCount());
 }
 
 void DatasetModel::reset()
@@ -159,13 +165,40 @@ void DatasetModel::datasetOpened()
         reset();
         return;
     }
-    growTo(dataset_->fetchedCount());
+    if (rows_ > 0)
+        replaceRows();
+    else
+        growTo(dataset_->fetchedCount());
 }
 
-// The rows go at once; the columns once control returns to the event loop
-// with the dataset still closed, as a close is mostly followed by an open.
+// The old rows held through a reopen give way to the new ones: as many as
+// the views showed are fetched (up to a screenful), those rows change in
+// place and only the difference in number comes or goes, so the views keep
+// their current row and scroll position and lay nothing out again.
+void DatasetModel::replaceRows()
+{
+    const int wanted = std::min(rows_, screenful_);
+    if (dataset_->fetchedCount() < wanted)
+        fetchRows(wanted - dataset_->fetchedCount());
+    const int fetched = dataset_->fetchedCount();
+    if (fetched < rows_) {
+        beginRemoveRows({}, fetched, rows_ - 1);
+        rows_ = fetched;
+        endRemoveRows();
+    }
+    if (rows_ > 0)
+        emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
+    growTo(fetched);
+    emit rowsReplaced();
+}
+
+// The rows go at once (after a reopen's close, once the new ones are in);
+// the columns once control returns to the event loop with the dataset still
+// closed, as a close is mostly followed by an open.
 void DatasetModel::datasetClosed()
 {
+    if (dataset_->isReopening())
+        return;
     if (columns_.empty()) {
         reset();
         return;
@@ -316,6 +349,7 @@ public:
     void follow()
     {
         connect(model_, &DatasetModel::currentRowChanged, this, &ViewLink::showRow);
+        connect(model_, &DatasetModel::rowsReplaced, this, &ViewLink::forgetReplacedRows);
         connect(view_.selectionModel(), &QItemSelectionModel::currentRowChanged, this, &ViewLink::rowPicked);
         showDatasetRow();
     }
@@ -341,6 +375,15 @@ private:
             return;
         selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         view_.scrollTo(index);
+    }
+
+    // A selection of several rows was of the rows replaced: it goes, and
+    // the dataset's current row is selected next.
+    void forgetReplacedRows()
+    {
+        QItemSelectionModel* selection = view_.selectionModel();
+        if (selection->selectedRows().size() > 1)
+            selection->clearSelection();
     }
 
     void rowPicked(const QModelIndex& current)

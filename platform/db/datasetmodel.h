@@ -18,8 +18,10 @@ namespace db {
 // further rows in batches as they scroll; nothing fetches the whole result.
 // A dataset closed and opened again with the same columns (a refresh, the
 // next client's rows) keeps the views' header sections: only the rows go
-// and come. A closed dataset's columns go once control returns to the event
-// loop, or, while no view shows the model, when one shows it again.
+// and come; a reopen (Query::reopen) puts the new rows in place of the old
+// ones without emptying the views first. A closed dataset's columns go once
+// control returns to the event loop, or, while no view shows the model,
+// when one shows it again.
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -65,6 +67,8 @@ public:
 signals:
     // The dataset moved to `row` (-1: no row); the model already holds it.
     void currentRowChanged(int row);
+    // A reopen put new rows where the views still showed the old ones.
+    void rowsReplaced();
 
 private:
     void reset();
@@ -76,6 +80,8 @@ private:
     QStringList namesOf(const std::vector<int>& fields) const;
     void readColumns();
     void growTo(int count);
+    void replaceRows();
+    void fetchRows(int count);  // a failure is shown once control returns to the event loop
     void scheduleCatchUp();
     void onRowInserted(int row);
     void onRowRemoved(int row);

@@ -52,6 +52,9 @@ void FieldBinding::datasetOpened()
 void FieldBinding::datasetClosed()
 {
     field_ = nullptr;
+    // A reopen's open shows the new row in place of the old one.
+    if (dataset_->isReopening())
+        return;
     updateEditor();
     load();
 }

@@ -48,8 +48,11 @@ void LookupCombo::setLookup(Query* list, const QString& keyField, const QStringL
     if (listView_)
         listView_->setColumnHidden(0, true);
     if (list_) {
-        for (auto signal : {&Query::opened, &Query::closed})
-            connect(list_, signal, this, &LookupCombo::reload);
+        connect(list_, &Query::opened, this, &LookupCombo::reload);
+        connect(list_, &Query::closed, this, [this] {
+            if (!list_->isReopening())  // the open that follows reloads
+                reload();
+        });
         for (auto signal : {&Query::rowInserted, &Query::rowRemoved, &Query::rowChanged})
             connect(list_, signal, this, &LookupCombo::reload);
     }

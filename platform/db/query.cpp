@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
@@ -646,6 +647,24 @@ void Query::close()
     emit closed();
     emit stateChanged(state_);
     runHook(afterClose);
+}
+
+void Query::reopen()
+{
+    {
+        const QScopedValueRollback guard(reopening_, true);
+        try {
+            close();
+            open();
+        } catch (...) {
+            reopening_ = false;
+            if (!isOpen())
+                emit closed();
+            throw;
+        }
+    }
+    if (!isOpen())  // a beforeOpen hook declined
+        emit closed();
 }
 
 void Query::execSQL()

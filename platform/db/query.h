@@ -152,6 +152,13 @@ public:
 
     void open();
     void close();
+    // Closes and opens again as one step (new parameter values, a refresh).
+    // Views and editors keep showing the old rows until the new ones are in
+    // and then show those in their place, instead of emptying and filling
+    // again; if the dataset does not open, `closed` follows once more.
+    void reopen();
+    // True from the start of a reopen's close until its open has run.
+    bool isReopening() const { return reopening_; }
     bool isOpen() const { return state_ != DatasetState::Inactive; }
     void setActive(bool active) { active ? open() : close(); }
     // Runs a statement that returns no rows (or one row, as from EXECUTE
@@ -316,6 +323,7 @@ private:
     bool eof_ = true;
     DatasetState state_ = DatasetState::Inactive;
     bool modified_ = false;
+    bool reopening_ = false;
     const Row* calculating_ = nullptr;
     qint64 rowsAffected_ = 0;
     QString sortField_;

@@ -60,10 +60,12 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     if (const Choices* choices = model_.choicesAt(index.column())) {
         auto* combo = new QComboBox(parent);
         (new ChoiceBinding(dataset, field->name(), combo, *choices))->refresh();
+        openEditor_ = combo;
         return combo;
     }
     auto* edit = new QLineEdit(parent);
     db::bindField(dataset, field->name(), edit);
+    openEditor_ = edit;
     return edit;
 }
 

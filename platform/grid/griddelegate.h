@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 namespace grid {
@@ -28,11 +29,15 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 
+    // The cell editor last made, while it lasts.
+    QWidget* openEditor() const { return openEditor_; }
+
 private:
     QStyleOptionViewItem cellOption(const QStyleOptionViewItem& option) const;
 
     GridModel& model_;
     int cellHeight_ = 0;
+    mutable QPointer<QWidget> openEditor_;
 };
 
 }  // namespace grid

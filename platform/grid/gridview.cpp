@@ -60,6 +60,12 @@ GridView::GridView(GridModel& model, QWidget* parent)
     model_.setShown(false);
     verticalHeader()->hide();
     lineHeight_ = verticalHeader()->defaultSectionSize();
+    // A cell editor edits the current row: rows read again may put another
+    // row there, so the editor closes (what it wrote went with the old rows).
+    connect(&model_, &db::DatasetModel::rowsReplaced, this, [this] {
+        if (QWidget* editor = delegate_->openEditor())
+            closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    });
 }
 
 void GridView::setPreviewField(const QString& fieldName)

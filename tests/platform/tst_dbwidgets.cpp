@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
 
@@ -184,6 +185,74 @@ private slots:
         QCOMPARE(model.rowCount(), columns.isEmpty() ? 0 : q.fetchedCount());
         if (!columns.isEmpty())
             QCOMPARE(model.index(0, int(columns.indexOf(QStringLiteral("NAME")))).data().toString(), QStringLiteral("Ann"));
+    }
+
+    // A reopen puts the new rows where the old ones were: the rows in common
+    // change in place (no reset, no emptying), only the difference comes or
+    // goes; a selection of several rows goes with the old rows; a reopen
+    // that does not open leaves the views empty.
+    void reopenReplacesTheRowsInPlace_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("removals");
+        QTest::newRow("as many rows") << "a" << "b" << QStringList{"b1", "b2", "b3"} << 0;
+        QTest::newRow("fewer rows") << "a" << "b2" << QStringList{"b2"} << 1;
+        QTest::newRow("more rows") << "a2" << "b" << QStringList{"b1", "b2", "b3"} << 0;
+        QTest::newRow("none") << "a" << "z" << QStringList{} << 1;
+        QTest::newRow("the open fails") << "a" << "fail" << QStringList{} << 1;
+    }
+    void reopenReplacesTheRowsInPlace()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QStringList, names);
+        QFETCH(int, removals);
+        int id = 0;
+        for (const char* name : {"a1", "a2", "a3", "b1", "b2", "b3"})
+            addPerson(++id, QLatin1String(name));
+        auto q = people();
+        q->setSQL(QStringLiteral("select %1 from PEOPLE where NAME starting with :p order by ID").arg(peopleColumns));
+        q->beforeOpen = [](Query& d) {
+            if (d.param(QStringLiteral("p")) == QLatin1String("fail"))
+                throw Error(QStringLiteral("no such rows"));
+        };
+        DatasetModel model(q.get());
+        QTableView view;
+        linkView(view, model);
+        view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        QLineEdit nameEdit;
+        bindField(q.get(), QStringLiteral("NAME"), &nameEdit);
+        view.show();
+        q->setParam(QStringLiteral("p"), first);
+        q->open();
+        QCoreApplication::processEvents();
+        const int name = model.columnOf(QStringLiteral("NAME"));
+        if (model.rowCount() > 1)
+            view.selectionModel()->select(model.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        q->setParam(QStringLiteral("p"), second);
+        if (second == QLatin1String("fail"))
+            QVERIFY_THROWS_EXCEPTION(Error, q->reopen());
+        else
+            q->reopen();
+        QCoreApplication::processEvents();
+
+        while (model.canFetchMore({}))
+            model.fetchMore({});
+        QStringList shown;
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown << model.index(row, name).data().toString();
+        QCOMPARE(shown, names);
+        QCOMPARE(resets.count(), q->isOpen() ? 0 : 1);  // a closed dataset's columns go
+        QCOMPARE(removed.count(), removals);
+        QCOMPARE(nameEdit.text(), names.value(0));
+        QCOMPARE(nameEdit.isEnabled(), q->isOpen());
+        if (!names.isEmpty())
+            QCOMPARE(view.selectionModel()->selectedRows(), QModelIndexList{model.index(0, 0)});
     }
 
     void modelColumnsAndText()

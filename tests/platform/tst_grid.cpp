@@ -8,6 +8,7 @@
 #include "support/temp_practice.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
@@ -696,6 +697,34 @@ private slots:
         QVERIFY(q->post());
         QCOMPARE(stored(1, field).toString(), after);
         QCOMPARE(cell.data().toString(), shown);
+    }
+
+    // A reopen (the same rows read again) closes a cell being edited without
+    // writing it and lets go of a selection of several rows.
+    void reopenDropsTheEditAndTheSelection()
+    {
+        auto q = items();
+        DataGrid grid;
+        selectingSeveral(grid, *q, 3);
+        grid.setEditable(true);
+        show(grid);
+        q->open();
+        QCoreApplication::processEvents();
+        grid.view().selectionModel()->select(grid.model().index(2, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const QModelIndex cell = grid.model().index(0, grid.columnOf(QStringLiteral("NAME")));
+        grid.view().edit(cell);
+        QPointer<QLineEdit> editor = grid.view().viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("typed"));
+
+        q->reopen();
+        QCoreApplication::processEvents();
+        QVERIFY(!editor || !editor->isVisible());
+        QCOMPARE(q->state(), db::DatasetState::Browse);
+        QCOMPARE(stored(1, QStringLiteral("NAME")).toString(), QStringLiteral("p1"));
+        QCOMPARE(cell.data().toString(), QStringLiteral("p1"));
+        QCOMPARE(grid.view().selectionModel()->selectedRows(), QModelIndexList{grid.model().index(0, 0)});
     }
 
     void readOnlyGridOpensNoEditor()
