@@ -198,8 +198,8 @@ void TDataModule2::setupInvoiceFields()
         if (!found && !q.isEmpty())
             q.first();  // the invoice grid follows the dataset
     };
-    getinvoices.afterClose = [](db::Query&) {
-        if (mainform)
+    getinvoices.afterClose = [](db::Query& q) {
+        if (mainform && !q.isReopening())  // the open enables them again
             mainform->InvoiceOptions->setEnabled(false);
     };
     getinvoices.onNewRecord = [](db::Query& q) {
@@ -543,8 +543,13 @@ QString TDataModule2::AccountCaption()
 
 void TDataModule2::Patient_SearchAfterOpen(db::Query& q)
 {
-    if (q.isEmpty() || q.field(QStringLiteral("ACCNUMBER")).asInteger() == 0 || !mainform)
+    if (!mainform)
         return;
+    if (q.isEmpty() || q.field(QStringLiteral("ACCNUMBER")).asInteger() == 0) {
+        if (q.isReopening())  // the close left the client's commands for this open
+            ClientCommandsOff();
+        return;
+    }
     Tmainform* main = mainform;
     // The letters combo acts once the letters window is part of the program.
     main->ComboBox2->setEnabled(main->ComboBox2->property("available").toBool());
@@ -565,16 +570,25 @@ void TDataModule2::Patient_SearchAfterOpen(db::Query& q)
     main->QuotaNotice->setVisible(quota >= 1 && q.field(QStringLiteral("TREATCOUNT")).asInteger() >= quota);
 }
 
-void TDataModule2::Patient_SearchBeforeClose(db::Query&)
+// A reopen leaves the client's commands as they are for its open, which
+// enables them again for the next client or turns them off for none.
+void TDataModule2::Patient_SearchBeforeClose(db::Query& q)
 {
-    if (mainform)
+    if (mainform && !q.isReopening())
         mainform->ComboBox2->setEnabled(false);
 }
 
-void TDataModule2::Patient_SearchAfterClose(db::Query&)
+void TDataModule2::Patient_SearchAfterClose(db::Query& q)
+{
+    if (!q.isReopening())
+        ClientCommandsOff();
+}
+
+void TDataModule2::ClientCommandsOff()
 {
     if (!mainform)
         return;
+    mainform->ComboBox2->setEnabled(false);
     mainform->ClientLettersPage->setEnabled(false);
     mainform->LoanedItemsPage->setEnabled(false);
     mainform->panel12->setEnabled(false);

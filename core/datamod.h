@@ -90,6 +90,8 @@ public:
     void Patient_SearchAfterOpen(db::Query& dataset);
     void Patient_SearchBeforeClose(db::Query& dataset);
     void Patient_SearchAfterClose(db::Query& dataset);
+    // The main window's commands for the current client, turned off.
+    void ClientCommandsOff();
     void Patient_SearchNewRecord(db::Query& dataset);
     void Patient_SearchBeforePost(db::Query& dataset);
     void Patient_SearchAfterScroll(db::Query& dataset);

@@ -137,7 +137,9 @@ namespace {
 void fitLength(QLineEdit& edit, const Field* field, int defaultLength)
 {
     const bool sized = field && field->type() == FieldType::String && field->size() > 0;
-    edit.setMaxLength(sized ? field->size() : defaultLength);
+    const int length = sized ? field->size() : defaultLength;
+    if (edit.maxLength() != length)  // setting it lays the text out again, even unchanged
+        edit.setMaxLength(length);
 }
 
 void showText(QLineEdit& edit, const QString& text)

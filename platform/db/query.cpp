@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <numeric>
 
 namespace db {
@@ -651,20 +652,24 @@ void Query::close()
 
 void Query::reopen()
 {
+    std::exception_ptr failure;
     {
         const QScopedValueRollback guard(reopening_, true);
         try {
             close();
             open();
         } catch (...) {
-            reopening_ = false;
-            if (!isOpen())
-                emit closed();
-            throw;
+            failure = std::current_exception();
         }
     }
-    if (!isOpen())  // a beforeOpen hook declined
+    // Not open (a failure, or a beforeOpen hook declined): what the close
+    // left showing for the open goes as after a plain close.
+    if (!isOpen()) {
         emit closed();
+        runHook(afterClose);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void Query::execSQL()

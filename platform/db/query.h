@@ -155,7 +155,9 @@ public:
     // Closes and opens again as one step (new parameter values, a refresh).
     // Views and editors keep showing the old rows until the new ones are in
     // and then show those in their place, instead of emptying and filling
-    // again; if the dataset does not open, `closed` follows once more.
+    // again. Close hooks may leave for the open what it undoes (disabling
+    // commands the open enables): when the dataset does not open, `closed`
+    // and the afterClose hook come once more, outside the reopen.
     void reopen();
     // True from the start of a reopen's close until its open has run.
     bool isReopening() const { return reopening_; }

@@ -10,6 +10,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTableView>
 #include <QTabWidget>
 #include <QtTest>
@@ -143,6 +145,39 @@ private slots:
         QVERIFY(!DataModule2->getinvoices.isOpen() && !InvoicesOpen);
         mainform->PageControl1->setCurrentIndex(Tmainform::GroupsPage);
         QVERIFY(GroupInvoicesOpen);
+    }
+
+    // The client's commands (Delete, the account caption, the side bar's
+    // client pages) stay on from one client to the next and go off when no
+    // client is current, however the client's row was read again.
+    void clientCommandsFollowTheCurrentClient_data()
+    {
+        QTest::addColumn<QVariant>("next");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("another client") << QVariant(8) << true;
+        QTest::newRow("no such client") << QVariant(99) << false;
+        QTest::newRow("the row cannot be read") << QVariant(QStringLiteral("not a number")) << false;
+    }
+    void clientCommandsFollowTheCurrentClient()
+    {
+        QFETCH(QVariant, next);
+        QFETCH(bool, on);
+        ClientPages pages;
+        DataModule2->OpenClient(7);
+        const auto commandsOn = [] {
+            return mainform->DeletePatientButton->isEnabled() && mainform->panel12->isEnabled() &&
+                   mainform->ClientLettersPage->isEnabled() && mainform->LoanedItemsPage->isEnabled();
+        };
+        QVERIFY(commandsOn());
+        try {
+            DataModule2->OpenClient(next);
+        } catch (const db::Error&) {
+            QVERIFY(!DataModule2->Patient_search.isOpen());
+        }
+        QCOMPARE(commandsOn(), on);
+        QCOMPARE(mainform->DeletePatientButton->isEnabled(), on);
+        if (on)
+            QVERIFY(mainform->panel12->text().contains(QStringLiteral("Ray")));
     }
 
     void recentClientsMakeTheChosenClientCurrent()
