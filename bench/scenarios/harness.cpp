@@ -49,7 +49,18 @@ QStringList UnattendedDialogs::takeTexts() { return std::exchange(texts_, {}); }
 namespace {
 
 qint64 paintingNs = 0;
+qint64 paintEndNs = 0;
 bool inPaint = false;
+
+const QElapsedTimer& epoch()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock;
+}
 
 bool isPainting(QEvent::Type type)
 {
@@ -65,16 +76,20 @@ bool BenchApplication::notify(QObject* receiver, QEvent* event)
     if (inPaint || !isPainting(event->type()))
         return QApplication::notify(receiver, event);
     inPaint = true;
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 start = clockNs();
     const auto done = qScopeGuard([&] {
-        paintingNs += clock.nsecsElapsed();
+        paintEndNs = clockNs();
+        paintingNs += paintEndNs - start;
         inPaint = false;
     });
     return QApplication::notify(receiver, event);
 }
 
 double paintingMs() { return double(paintingNs) / 1e6; }
+
+qint64 clockNs() { return epoch().nsecsElapsed(); }
+
+qint64 lastPaintEndNs() { return paintEndNs; }
 
 namespace {
 

@@ -56,6 +56,11 @@ public:
 // BenchApplication).
 double paintingMs();
 
+// The monotonic clock the figures are taken on, in nanoseconds, and the
+// moment the last painting ended on it (0 before any).
+qint64 clockNs();
+qint64 lastPaintEndNs();
+
 // Shows `window` when it is hidden, then handles events until it has painted
 // what changed and settles: views have fetched the rows they show and
 // painted them.

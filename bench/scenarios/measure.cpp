@@ -2,7 +2,6 @@
 
 #include "bench/scenarios/harness.h"
 
-#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -18,14 +17,16 @@ struct Run {
     double paintMs = 0.0;
 };
 
+// A run that paints ends with its last painting: the rounds of events that
+// bring no further painting only show that the window has settled.
 Run timed(Scenario& scenario, void (Scenario::*before)(), void (Scenario::*work)(), void (Scenario::*after)())
 {
     (scenario.*before)();
     const double paintedBefore = paintingMs();
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 start = clockNs();
     (scenario.*work)();
-    const Run run{double(clock.nsecsElapsed()) / 1e6, paintingMs() - paintedBefore};
+    const qint64 end = lastPaintEndNs() > start ? lastPaintEndNs() : clockNs();
+    const Run run{double(end - start) / 1e6, paintingMs() - paintedBefore};
     (scenario.*after)();
     return run;
 }
