@@ -377,13 +377,22 @@ private:
         view_.scrollTo(index);
     }
 
-    // A selection of several rows was of the rows replaced: it goes, and
-    // the dataset's current row is selected next.
+    // The view's current and selected rows were of the rows replaced: unless
+    // it is on the dataset's row with that row alone selected, the selection
+    // goes and the view moves to the dataset's row (before the open's own
+    // hooks run, which may fail and leave the dataset there).
     void forgetReplacedRows()
     {
+        Query* data = dataset();
+        if (!data)
+            return;
         QItemSelectionModel* selection = view_.selectionModel();
-        if (selection->selectedRows().size() > 1)
-            selection->clearSelection();
+        const int row = data->currentRow();
+        const QModelIndexList selected = selection->selectedRows();
+        if (selection->currentIndex().row() == row && selected.size() == 1 && selected.first().row() == row)
+            return;
+        selection->clearSelection();
+        showDatasetRow();
     }
 
     void rowPicked(const QModelIndex& current)

@@ -53,7 +53,7 @@ void FieldBinding::datasetClosed()
 {
     field_ = nullptr;
     // A reopen's open shows the new row in place of the old one.
-    if (dataset_->isReopening())
+    if (dataset_ && dataset_->isReopening())
         return;
     updateEditor();
     load();

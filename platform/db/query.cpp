@@ -1293,8 +1293,7 @@ void Query::refresh()
         return;
     }
     const int row = current_;
-    close();
-    open();
+    reopen();
     if (row > 0)
         setCurrentRow(row);
 }

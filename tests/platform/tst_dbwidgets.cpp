@@ -541,6 +541,13 @@ private slots:
         QCOMPARE(notes.toPlainText(), QStringLiteral("line one\nline two"));
     }
 
+    void editorBoundToNoDatasetStaysDisabled()
+    {
+        QLineEdit edit;
+        bindField(nullptr, QStringLiteral("NAME"), &edit);
+        QVERIFY(!edit.isEnabled());
+    }
+
     void readOnlyEditorsDoNotEdit()
     {
         addPerson(1, QStringLiteral("Ann"), QStringLiteral("0"));

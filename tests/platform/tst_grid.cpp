@@ -727,6 +727,49 @@ private slots:
         QCOMPARE(grid.view().selectionModel()->selectedRows(), QModelIndexList{grid.model().index(0, 0)});
     }
 
+    // After a reopen the view is on the dataset's row with that row alone
+    // selected, before the open's hooks run: a row the user had selected
+    // beside the current one now holds another record and must not stay
+    // selected (a Delete walks the selection), and a hook that fails leaves
+    // the dataset on its first row.
+    void reopenPutsTheViewOnTheDatasetRow_data()
+    {
+        QTest::addColumn<bool>("hookFails");
+        QTest::newRow("a row selected beside the current one") << false;
+        QTest::newRow("the open's hook fails") << true;
+    }
+    void reopenPutsTheViewOnTheDatasetRow()
+    {
+        QFETCH(bool, hookFails);
+        auto q = items();
+        q->setSQL(QStringLiteral("select %1 from ITEMS where ID > :lowest order by ID").arg(itemColumns));
+        DataGrid grid;
+        selectingSeveral(grid, *q, 6);
+        show(grid);
+        q->setParam(QStringLiteral("lowest"), 0);
+        q->open();
+        QCoreApplication::processEvents();
+        QItemSelectionModel* selection = grid.view().selectionModel();
+        if (hookFails) {
+            q->setCurrentRow(3);
+            q->afterOpen = [](db::Query&) { throw db::Error(QStringLiteral("the rows could not be read")); };
+        } else {  // row 0 current, row 2 alone selected (a click, then two control-clicks)
+            selection->select(grid.model().index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            selection->select(grid.model().index(0, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        }
+        QCoreApplication::processEvents();
+
+        q->setParam(QStringLiteral("lowest"), 1);
+        if (hookFails)
+            QVERIFY_THROWS_EXCEPTION(db::Error, q->reopen());
+        else
+            q->reopen();
+        QCoreApplication::processEvents();
+        QCOMPARE(q->currentRow(), 0);
+        QCOMPARE(grid.view().currentIndex().row(), 0);
+        QCOMPARE(grid.selectedKeys(), (QVariantList{2}));
+    }
+
     void readOnlyGridOpensNoEditor()
     {
         add({1, QStringLiteral("Ann"), {}, {}, QStringLiteral("1")});
