@@ -85,9 +85,9 @@ void printTable(QTextStream& out, const std::vector<Figure>& figures)
                .arg(QStringLiteral("target"));
     for (const Figure& f : figures) {
         out << row.arg(f.scenario, -44)
-                   .arg(number(f.programMs, 10, 1))
-                   .arg(number(f.paintMs, 8, 1))
-                   .arg(number(f.bareMs, 8, 1, f.readsDatabase))
+                   .arg(number(f.programMs, 10, 2))
+                   .arg(number(f.paintMs, 8, 2))
+                   .arg(number(f.bareMs, 8, 2, f.readsDatabase))
                    .arg(number(f.ratio(), 6, 2, f.readsDatabase))
                    .arg(number(f.ratioWithoutPaint(), 9, 2, f.readsDatabase))
                    .arg(number(double(f.peakKb) / 1024.0, 7, 0))
