@@ -1,6 +1,8 @@
 // The program block: the start-up objects in their order, then the message loop.
 
 #include "admin/banner.h"
+#include "billing/commands.h"
+#include "clients/commands.h"
 #include "core/datamod.h"
 #include "core/datamod2.h"
 #include "core/main.h"
@@ -22,6 +24,10 @@ int main(int argc, char* argv[])
     mainform = new Tmainform;
     Datamodule3 = new TDatamodule3(*DataModule2);
     Datamodule3->AttachMainWindow();
+    // Each subsystem attaches its windows to the main window and to the
+    // windows that open them.
+    clients::attachCommands(*mainform);
+    billing::attachCommands(*mainform);
     frmBanner = new TfrmBanner;
 
     SplashScreen->hide();

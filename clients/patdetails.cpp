@@ -1,6 +1,6 @@
 #include "clients/patdetails.h"
 
-#include "clients/clientlinks.h"
+#include "core/clientlinks.h"
 
 #include "clients/addpatsearch.h"
 #include "clients/namesplit.h"

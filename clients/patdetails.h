@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clients/clientlinks.h"
+#include "core/clientlinks.h"
 #include "platform/db/navigator.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"

@@ -30,6 +30,8 @@ Command needing(Command c, Needs needs, const QString& refusal, ui::BoxKind kind
     return c;
 }
 
+// An item of a side bar: of the main window ("sidebar|Page|Item") or of a
+// client page ("pagebar|Bar|Item").
 Command sidebar(const char* place, int tag, const char* handler = "")
 {
     Command c = item(place, handler);
@@ -193,5 +195,34 @@ QList<Command> commandTable()
         sidebar("sidebar|Financial|Selected date practitioner treatments", 8),
         sidebar("sidebar|Financial|Item Usage Report", 10),
         sidebar("sidebar|Loaned Items|Lend an item", 0),
+
+        // Side bars of the client pages
+        sidebar("pagebar|Treatment Options|Give Treatment", 0, "SpeedButton1Click"),
+        sidebar("pagebar|Treatment Options|Invoice Selected Health Company Treatments", 1, "ToolButton33Click"),
+        sidebar("pagebar|Treatment Options|Invoice All Uninvoiced Treatments", 2, "ToolButton2Click"),
+        sidebar("pagebar|Treatment Options|Invoice Selected Treatments", 3, "ToolButton3Click"),
+        sidebar("pagebar|Treatment Options|Invoice All Health Company treatments", 4, "ToolButton23Click"),
+        sidebar("pagebar|Treatment Options|Preview Invoice", 5, "ToolButton4Click"),
+        sidebar("pagebar|Treatment Options|Print Invoice", 6, "PrintinvoiceClick"),
+        sidebar("pagebar|Invoice Options|Pay Invoice", 0, "Payinvoice1Click"),
+        sidebar("pagebar|Invoice Options|Unpay Invoice", 1, "UnpayInvoice1Click"),
+        sidebar("pagebar|Invoice Options|Select Invoice Comment", 2, "Selectinvoicecomment1Click"),
+        sidebar("pagebar|Invoice Options|Mark as Health Company", 3, "SendinvoicetoHealthCompany1Click"),
+        sidebar("pagebar|Invoice Options|Mark as Private", 4, "Convertinvoicetoprivate1Click"),
+        sidebar("pagebar|Invoice Options|Edit this invoice", 5, "Editthisinvoice1Click"),
+
+        // Buttons of the client pages that open windows ("page|Page|Caption or hint")
+        item("page|Personal|Add", "ToolButton5Click"),
+        item("page|Personal|Preview", "PatientSheetClick"),
+        item("page|Personal|Add new appointment", "AddNewAppointmentClick"),
+        item("page|Events|Give treatment", "SpeedButton1Click"),
+        item("page|Events|Add a new treatment to the database", "AddNewTreatmentClick"),
+        item("page|Events|Assign an outcome measurement for an episode", "AssignOutcomeClick"),
+        item("page|Events|Enter patient notes", "EnterPatientNotesClick"),
+        item("page|Events|View treatment notes", "ViewTreatmentNotesClick"),
+        item("page|Account|Click to preview the patient's account balance", "AccountStatementClick"),
+        item("page|Account|Selectable Invoice Summary", "InvoiceSummaryClick"),
+        item("page|Groups|Add group", "AddGroupClick"),
+        item("page|Health Co.|Add Health Company", "AddHealthCompanyClick"),
     };
 }

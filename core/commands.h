@@ -16,7 +16,10 @@
 enum class Needs { Nothing, Connection, Client };
 
 struct Command {
-    QString place;    // "&Tables|Consultants...", "toolbar|Diary", "sidebar|User|Log In"
+    // "&Tables|Consultants...", "toolbar|Diary", "sidebar|User|Log In", a
+    // client page's bar "pagebar|Treatment Options|Give Treatment" or button
+    // "page|Events|Give treatment"
+    QString place;
     QString handler;  // the handler's name, e.g. "Consultants1Click"
     int tag = -1;     // side bar items: the Tag the bar dispatches on
     QKeySequence shortcut;
@@ -47,8 +50,9 @@ bool mayRun(const Command& command, const CommandState& state);
 // information box.
 void runCommand(const Command& command, const CommandState& state);
 
-// The table, without actions: the main window gives actions to the commands
-// whose windows exist.
+// The table, without actions. The main window gives actions to its own
+// commands; each subsystem gives actions to the commands of its windows at
+// start-up (its commands.cpp, through Tmainform::SetCommandAction).
 QList<Command> commandTable();
 
 // Shows a box of the given kind.

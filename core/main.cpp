@@ -5,7 +5,6 @@
 #include "core/connection.h"
 #include "core/login.h"
 #include "core/openfile.h"
-#include "clients/addclient.h"
 #include "platform/files/lzcopy.h"
 #include "platform/settings/paths.h"
 #include "platform/settings/settings.h"
@@ -142,7 +141,6 @@ std::map<QString, std::function<void()>> Tmainform::commandActions()
         {QStringLiteral("ToolButton14Click"), [this] { abcButtonBar1->setVisible(!abcButtonBar1->isVisible()); }},
         {QStringLiteral("Balance1Click"), [this] { Balance1Click(); }},
         {QStringLiteral("LogIn1Click"), [this] { LogIn1Click(); }},
-        {QStringLiteral("ToolButton5Click"), [this] { AddClient(*this); }},
     };
 }
 
@@ -174,7 +172,47 @@ QAction* Tmainform::actionFor(const Command& command)
     action->setProperty("available", command.available());
     const Command* c = &command;
     connect(action, &QAction::triggered, this, [this, c] { runCommand(*c, commandState()); });
+    if (!command.handler.isEmpty())
+        commandActions_.emplace(command.handler, action);
     return action;
+}
+
+QListWidget* Tmainform::commandList(const QString& prefix)
+{
+    auto* list = new QListWidget;
+    for (qsizetype i = 0; i < Commands.size(); ++i) {
+        const Command& c = Commands[i];
+        if (!c.place.startsWith(prefix))
+            continue;
+        auto* entry = new QListWidgetItem(c.caption(), list);
+        entry->setData(Qt::UserRole, int(i));
+        if (!c.available())
+            entry->setFlags(entry->flags() & ~Qt::ItemIsEnabled);
+        if (!c.handler.isEmpty())
+            commandItems_.emplace(c.handler, entry);
+    }
+    connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        runCommand(Commands[item->data(Qt::UserRole).toInt()], commandState());
+    });
+    return list;
+}
+
+void Tmainform::SetCommandAction(const QString& handler, std::function<void()> run)
+{
+    for (Command& c : Commands) {
+        if (c.handler == handler)
+            c.run = run;
+    }
+    const auto [firstAction, endActions] = commandActions_.equal_range(handler);
+    for (auto it = firstAction; it != endActions; ++it) {
+        it->second->setProperty("available", true);
+        it->second->setEnabled(true);
+    }
+    const auto [firstItem, endItems] = commandItems_.equal_range(handler);
+    for (auto it = firstItem; it != endItems; ++it)
+        it->second->setFlags(it->second->flags() | Qt::ItemIsEnabled);
+    // Commands that need a practice stay off until one is connected.
+    SetPracticeCommandsEnabled(DataModule2 && DataModule2->IBDatabase1.connected());
 }
 
 void Tmainform::buildMenus()
@@ -200,7 +238,9 @@ void Tmainform::buildMenus()
     };
     for (const Command& c : Commands) {
         const QStringList path = c.place.split(QLatin1Char('|'));
-        if (path.first() == QLatin1String("toolbar") || path.first() == QLatin1String("sidebar"))
+        if (path.size() > 1 && QStringList{QStringLiteral("toolbar"), QStringLiteral("sidebar"), QStringLiteral("pagebar"),
+                                           QStringLiteral("page")}
+                                   .contains(path.first()))
             continue;
         if (path.size() == 1 && c.handler.isEmpty()) {
             menuAt(path);  // a menu whose items come with their own windows
@@ -276,23 +316,11 @@ void Tmainform::buildSideBar()
     std::map<QString, QListWidget*> pages;
     for (const Command& c : Commands) {
         const QStringList path = c.place.split(QLatin1Char('|'));
-        if (path.first() != QLatin1String("sidebar"))
+        if (path.first() != QLatin1String("sidebar") || pages.count(path[1]))
             continue;
-        QListWidget*& list = pages[path[1]];
-        if (!list) {
-            list = new QListWidget;
-            abcButtonBar1->addItem(list, path[1]);
-            connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-                if (const Command* found = command(item->data(Qt::UserRole + 1).toString(), item->data(Qt::UserRole).toInt(),
-                                                   item->listWidget()))
-                    runCommand(*found, commandState());
-            });
-        }
-        auto* entry = new QListWidgetItem(c.caption(), list);
-        entry->setData(Qt::UserRole, c.tag);
-        entry->setData(Qt::UserRole + 1, path[1]);
-        if (!c.available())
-            entry->setFlags(entry->flags() & ~Qt::ItemIsEnabled);
+        QListWidget* list = commandList(QStringLiteral("sidebar|") + path[1] + QLatin1Char('|'));
+        pages[path[1]] = list;
+        abcButtonBar1->addItem(list, path[1]);
     }
     abcButtonList1 = pages[QStringLiteral("User")];
     UserPage = abcButtonList1;
@@ -303,15 +331,6 @@ void Tmainform::buildSideBar()
     LoanedItemsPage = pages[QStringLiteral("Loaned Items")];
     abcButtonBar1->setFixedWidth(125);
     connect(abcButtonBar1, &QToolBox::currentChanged, this, &Tmainform::abcButtonBar1Changing);
-}
-
-const Command* Tmainform::command(const QString& page, int tag, QListWidget*) const
-{
-    for (const Command& c : Commands) {
-        if (c.tag == tag && c.place.startsWith(QStringLiteral("sidebar|") + page + QLatin1Char('|')))
-            return &c;
-    }
-    return nullptr;
 }
 
 void Tmainform::abcButtonBar1Changing(int index)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clients/clientlinks.h"
+#include "core/clientlinks.h"
 #include "core/clientpages.h"
 #include "core/commands.h"
 #include "platform/help/helprouter.h"
@@ -26,6 +26,8 @@ class QToolBox;
 class QToolButton;
 class QUdpSocket;
 class QListWidget;
+class QListWidgetItem;
+class QToolBar;
 class QLineEdit;
 class QWidget;
 class TDisplaywait;
@@ -193,6 +195,10 @@ public:
 
     // The command table with the actions of the commands whose windows exist.
     QList<Command> Commands;
+    // Gives every command of `handler` its action and enables it wherever it
+    // is shown: menu, toolbar, side bars and client page buttons. Each
+    // subsystem calls it at start-up for the commands of its own windows.
+    void SetCommandAction(const QString& handler, std::function<void()> run);
     const Command* command(const QString& handler) const;
     CommandState commandState();
     // Whether the logged-in user holds right `right` (bit 0 to 8 of SEC.ATTRIBUTES).
@@ -290,8 +296,16 @@ private:
 
     std::map<QString, std::function<void()>> commandActions();
     QAction* actionFor(const Command& command);
-    const Command* command(const QString& page, int tag, QListWidget* list) const;
+    // A list of the side bar items placed under `prefix` ("sidebar|User|").
+    QListWidget* commandList(const QString& prefix);
+    // The client page's buttons that open windows, then buttons of its own
+    // still to come (disabled), on a bar that folds away what does not fit.
+    QToolBar* pageButtons(const QString& page, const QStringList& laterHints = {});
+    QToolButton* pageButton(const QString& place);
     std::map<QString, QAction*> actionsByHandler_;
+    // Where each command is shown, by handler, to enable it when it gets its action.
+    std::multimap<QString, QAction*> commandActions_;
+    std::multimap<QString, QListWidgetItem*> commandItems_;
     int sideBarPage_ = 0;
     int shownPage_ = 0;
     std::map<QString, QLineEdit*> clientEdits_;

@@ -2,8 +2,7 @@
 
 #include "core/main.h"
 
-#include "clients/addclient.h"
-#include "clients/clientlinks.h"
+#include "core/clientlinks.h"
 #include "core/common.h"
 #include "core/datamod.h"
 #include "core/datamod2.h"
@@ -321,31 +320,14 @@ grid::DataGrid* makeGrid(const QString& layoutKey)
     return grid;
 }
 
-// A side bar of commands whose windows come with later parts of the program:
-// listed, but not usable until then.
-QListWidget* commandBar(const QStringList& captions)
+// Buttons of the page's own still to come: shown, disabled.
+void addLaterButtons(QToolBar* bar, const QStringList& hints)
 {
-    auto* bar = new QListWidget;
-    for (const QString& caption : captions) {
-        auto* item = new QListWidgetItem(caption, bar);
-        item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
-    }
-    bar->setMaximumWidth(190);
-    return bar;
-}
-
-// Buttons whose windows come with later parts of the program: shown,
-// disabled, on a bar that folds away what does not fit.
-QToolBar* laterButtons(const QStringList& hints)
-{
-    auto* bar = new QToolBar;
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     for (const QString& hint : hints) {
         QAction* action = bar->addAction(hint);
         action->setToolTip(hint);
         action->setEnabled(false);
     }
-    return bar;
 }
 
 QPushButton* toggle(const QString& caption)
@@ -356,6 +338,34 @@ QPushButton* toggle(const QString& caption)
 }
 
 }  // namespace
+
+QToolBar* Tmainform::pageButtons(const QString& page, const QStringList& laterHints)
+{
+    auto* bar = new QToolBar;
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const QString prefix = QStringLiteral("page|") + page + QLatin1Char('|');
+    for (const Command& c : Commands) {
+        if (!c.place.startsWith(prefix))
+            continue;
+        QAction* action = actionFor(c);
+        action->setToolTip(c.caption());
+        bar->addAction(action);
+    }
+    addLaterButtons(bar, laterHints);
+    return bar;
+}
+
+QToolButton* Tmainform::pageButton(const QString& place)
+{
+    for (const Command& c : Commands) {
+        if (c.place == place) {
+            auto* button = new QToolButton;
+            button->setDefaultAction(actionFor(c));
+            return button;
+        }
+    }
+    qFatal("no command at %s", qPrintable(place));
+}
 
 void Tmainform::buildPersonalPage(QWidget* page)
 {
@@ -457,8 +467,7 @@ void Tmainform::buildPersonalPage(QWidget* page)
         bindClientLinks(client, links);
     };
 
-    auto* add = new QPushButton(QStringLiteral("Add"));
-    connect(add, &QPushButton::clicked, this, [this] { AddClient(*this); });
+    QToolButton* add = pageButton(QStringLiteral("page|Personal|Add"));
     auto* save = new QPushButton(QStringLiteral("Save Changes"));
     connect(save, &QPushButton::clicked, this, &Tmainform::SaveChangesClick);
     auto* cancel = new QPushButton(QStringLiteral("Cancel Changes"));
@@ -470,10 +479,8 @@ void Tmainform::buildPersonalPage(QWidget* page)
         if (button == B::Post)
             commitAndReopen(false);
     };
-    auto* preview = new QPushButton(QStringLiteral("Preview"));
-    preview->setEnabled(false);
-    auto* appointment = new QPushButton(QStringLiteral("Add new appointment"));
-    appointment->setEnabled(false);
+    QToolButton* preview = pageButton(QStringLiteral("page|Personal|Preview"));
+    QToolButton* appointment = pageButton(QStringLiteral("page|Personal|Add new appointment"));
     auto* buttons = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{add, DeletePatientButton, save, cancel, PersonalNavigator,
                                                        preview, appointment})
@@ -498,12 +505,8 @@ void Tmainform::buildEventsPage(QWidget* page)
         if (button == B::Delete || button == B::Post || button == B::Refresh)
             commitAndReopen(true);
     };
-    auto* treatmentOptions = commandBar({QStringLiteral("Give Treatment"),
-                                         QStringLiteral("Invoice Selected Health Company Treatments"),
-                                         QStringLiteral("Invoice All Uninvoiced Treatments"),
-                                         QStringLiteral("Invoice Selected Treatments"),
-                                         QStringLiteral("Invoice All Health Company treatments"),
-                                         QStringLiteral("Preview Invoice"), QStringLiteral("Print Invoice")});
+    QListWidget* treatmentOptions = commandList(QStringLiteral("pagebar|Treatment Options|"));
+    treatmentOptions->setMaximumWidth(190);
     QPushButton* sideBar = toggle(QStringLiteral("Toggle Side Bar"));
     sideBar->setChecked(true);
     connect(sideBar, &QPushButton::toggled, treatmentOptions, &QWidget::setVisible);
@@ -528,10 +531,7 @@ void Tmainform::buildEventsPage(QWidget* page)
     body->addWidget(EventsGrid, 1);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(ComboBox1);
-    layout->addWidget(laterButtons({QStringLiteral("Give treatment"), QStringLiteral("Add a new treatment to the database"),
-                                    QStringLiteral("Assign an outcome measurement for an episode"),
-                                    QStringLiteral("Enter patient notes"), QStringLiteral("View treatment notes"),
-                                    QStringLiteral("Click to zoom to full screen")}));
+    layout->addWidget(pageButtons(QStringLiteral("Events"), {QStringLiteral("Click to zoom to full screen")}));
     layout->addLayout(legend);
     layout->addLayout(body, 1);
     layout->addWidget(EventsNavigator);
@@ -539,9 +539,8 @@ void Tmainform::buildEventsPage(QWidget* page)
 
 void Tmainform::buildAccountPage(QWidget* page)
 {
-    InvoiceOptions = commandBar({QStringLiteral("Pay Invoice"), QStringLiteral("Unpay Invoice"),
-                                 QStringLiteral("Select Invoice Comment"), QStringLiteral("Mark as Health Company"),
-                                 QStringLiteral("Mark as Private"), QStringLiteral("Edit this invoice")});
+    InvoiceOptions = commandList(QStringLiteral("pagebar|Invoice Options|"));
+    InvoiceOptions->setMaximumWidth(190);
     InvoiceOptions->setEnabled(false);
     InvoiceGrid = makeGrid(QStringLiteral("patientinvoices"));
     InvoiceGrid->setYesNoColumn(QStringLiteral("WRITTENOFF"));
@@ -594,9 +593,7 @@ void Tmainform::buildAccountPage(QWidget* page)
         splitter->addWidget(pane);
     }
     auto* right = new QVBoxLayout;
-    right->addWidget(laterButtons({QStringLiteral("Click to preview the patient's account balance"),
-                                   QStringLiteral("Selectable Invoice Summary"),
-                                   QStringLiteral("Zoom the patient's account screen")}));
+    right->addWidget(pageButtons(QStringLiteral("Account"), {QStringLiteral("Zoom the patient's account screen")}));
     right->addWidget(splitter, 1);
     auto* layout = new QHBoxLayout(page);
     layout->addWidget(InvoiceOptions);
@@ -621,8 +618,7 @@ void Tmainform::buildGroupsPage(QWidget* page)
     SpeedButton4 = new QPushButton(QStringLiteral("Preview Invoice"));
     SpeedButton4->setEnabled(false);
     SpeedButton4->setProperty("available", false);
-    auto* addGroup = new QPushButton(QStringLiteral("Add group"));
-    addGroup->setEnabled(false);
+    QToolButton* addGroup = pageButton(QStringLiteral("page|Groups|Add group"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(addGroup);
     buttons->addStretch();
@@ -638,8 +634,7 @@ void Tmainform::buildHealthCoPage(QWidget* page)
 {
     HealthCoGrid = makeGrid(QStringLiteral("healthcolisting"));
     HealthPatsGrid = makeGrid(QStringLiteral("healthpatients"));
-    auto* addCompany = new QPushButton(QStringLiteral("Add Health Company"));
-    addCompany->setEnabled(false);
+    QToolButton* addCompany = pageButton(QStringLiteral("page|Health Co.|Add Health Company"));
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(HealthCoGrid, 1);
     layout->addWidget(HealthPatsGrid, 1);

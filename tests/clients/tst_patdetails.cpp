@@ -14,6 +14,7 @@
 #include "platform/grid/gridmodel.h"
 #include "platform/settings/settings.h"
 #include "support/modal_drivers.h"
+#include "support/program_practice.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_practice.h"
 
@@ -43,49 +44,16 @@ const char* TwoJohnSmiths =
 db::Query& client() { return DataModule2->Patient_search; }
 QString column(const char* name) { return client().field(QLatin1String(name)).asString(); }
 
-// The program's start-up objects, connected to a temporary practice that
-// holds the rows of `seed`.
-class Practice {
+// The program on a temporary practice holding the rows of `seed`.
+class Practice : public testing::ProgramPractice {
 public:
-    testing::TempPractice practice;
-
-    explicit Practice(const QStringList& seed = {})
-    {
-        practice.exec(QStringLiteral("insert into config (yearstart, ver) values (current_date, '2.4.0.4')"));
-        for (const QString& sql : seed)
-            practice.exec(sql);
-        DataModule2 = new TDataModule2;
-        mainform = new Tmainform;
-        Datamodule3 = new TDatamodule3(*DataModule2);
-        Datamodule3->AttachMainWindow();
-        PatientSelected = TreatmentsOpen = InvoicesOpen = PaymentsOpen = GroupInvoicesOpen = false;
-        mainform->ActiveServerName = QStringLiteral("LOCAL");
-        db::Connection& c = DataModule2->IBDatabase1;
-        c.setDatabaseName(practice.path());
-        c.setUserName(QStringLiteral("SYSDBA"));
-        c.open();
-    }
+    explicit Practice(const QStringList& seed = {}) : ProgramPractice(seed) {}
     ~Practice()
     {
         TPatientDetails::OpenSelectTreatment = nullptr;
         TPatientDetails::OpenAppEntry = nullptr;
-        DataModule2->IBDatabase1.close();
-        delete mainform;
-        delete Datamodule3;
-        delete DataModule2;
     }
 
-    // The first value of a query, read through a connection of its own.
-    QVariant value(const QString& sql, const QVariantMap& params = {})
-    {
-        db::Transaction t(practice.connection());
-        db::Query q(practice.connection(), &t);
-        q.setSQL(sql);
-        for (auto param = params.begin(); param != params.end(); ++param)
-            q.setParam(param.key(), param.value());
-        q.open();
-        return q.isEmpty() ? QVariant() : q.fieldAt(0).value();
-    }
     qint64 generator() { return value(QStringLiteral("select gen_id(gen_accnumber, 0) from rdb$database")).toLongLong(); }
     QString accountMessage() { return QStringLiteral("Account number %1 created.").arg(generator() + 1); }
 };

@@ -1,6 +1,7 @@
 // The client pages and the current client.
 
 #include "core/clientpages.h"
+#include "clients/commands.h"
 #include "login_fixture.h"
 #include "support/scripted_dialogs.h"
 
@@ -297,6 +298,7 @@ private slots:
                        "You are currently in an editing session, please commit your\rchanges before adding a client");
         DataModule2->Patient_search.cancel();
         DataModule2->Patient_search.append();
+        clients::attachCommands(*mainform);  // "Add" opens the client form
         runCommand(*mainform->command(QStringLiteral("ToolButton5Click")), mainform->commandState());
         DataModule2->Patient_search.cancel();
         QTest::keyClicks(surname, QStringLiteral("x"));

@@ -106,6 +106,33 @@ private slots:
         }
     }
 
+    void anActionGivenAtStartUpEnablesItsCommandEverywhere()
+    {
+        LoginFixture fixture;
+        // "Give treatment" is a button of the events page and an item of its side bar.
+        QListWidgetItem* barItem = nullptr;
+        for (QListWidget* list : mainform->findChildren<QListWidget*>()) {
+            for (QListWidgetItem* item : list->findItems(QStringLiteral("Give Treatment"), Qt::MatchExactly))
+                barItem = item;
+        }
+        QAction* button = nullptr;
+        for (QAction* action : mainform->findChildren<QAction*>()) {
+            if (action->text() == QLatin1String("Give treatment"))
+                button = action;
+        }
+        QVERIFY(barItem && button);
+        QVERIFY(!(barItem->flags() & Qt::ItemIsEnabled));
+        QVERIFY(!button->isEnabled());
+
+        int runs = 0;
+        mainform->SetCommandAction(QStringLiteral("SpeedButton1Click"), [&runs] { ++runs; });
+        QVERIFY(barItem->flags() & Qt::ItemIsEnabled);
+        QVERIFY(button->isEnabled());
+        button->trigger();
+        emit barItem->listWidget()->itemClicked(barItem);
+        QCOMPARE(runs, 2);
+    }
+
     void rightsComeFromSec()
     {
         LoginFixture fixture;

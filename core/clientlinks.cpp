@@ -1,4 +1,4 @@
-#include "clients/clientlinks.h"
+#include "core/clientlinks.h"
 
 #include "core/datamod.h"
 #include "core/datamod2.h"

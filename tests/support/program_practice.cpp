@@ -1,0 +1,47 @@
+#include "support/program_practice.h"
+
+#include "core/common.h"
+#include "core/datamod.h"
+#include "core/datamod2.h"
+#include "core/main.h"
+#include "platform/db/query.h"
+
+namespace testing {
+
+ProgramPractice::ProgramPractice(const QStringList& seed)
+{
+    practice.exec(QStringLiteral("insert into config (yearstart, ver) values (current_date, '2.4.0.4')"));
+    for (const QString& sql : seed)
+        practice.exec(sql);
+    DataModule2 = new TDataModule2;
+    mainform = new Tmainform;
+    Datamodule3 = new TDatamodule3(*DataModule2);
+    Datamodule3->AttachMainWindow();
+    PatientSelected = TreatmentsOpen = InvoicesOpen = PaymentsOpen = GroupInvoicesOpen = false;
+    mainform->ActiveServerName = QStringLiteral("LOCAL");
+    db::Connection& c = DataModule2->IBDatabase1;
+    c.setDatabaseName(practice.path());
+    c.setUserName(QStringLiteral("SYSDBA"));
+    c.open();
+}
+
+ProgramPractice::~ProgramPractice()
+{
+    DataModule2->IBDatabase1.close();
+    delete mainform;
+    delete Datamodule3;
+    delete DataModule2;
+}
+
+QVariant ProgramPractice::value(const QString& sql, const QVariantMap& params)
+{
+    db::Transaction t(practice.connection());
+    db::Query q(practice.connection(), &t);
+    q.setSQL(sql);
+    for (auto param = params.begin(); param != params.end(); ++param)
+        q.setParam(param.key(), param.value());
+    q.open();
+    return q.isEmpty() ? QVariant() : q.fieldAt(0).value();
+}
+
+}  // namespace testing

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "support/temp_practice.h"
+
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace testing {
+
+// The program's start-up objects (data modules and main window), connected
+// with the embedded engine to a temporary practice that holds the rows of
+// `seed`. Windows under test are attached by the test itself.
+class ProgramPractice {
+public:
+    TempPractice practice;
+
+    explicit ProgramPractice(const QStringList& seed = {});
+    ~ProgramPractice();
+    ProgramPractice(const ProgramPractice&) = delete;
+    ProgramPractice& operator=(const ProgramPractice&) = delete;
+
+    // The first value of a query, read through a connection of its own.
+    QVariant value(const QString& sql, const QVariantMap& params = {});
+};
+
+}  // namespace testing
