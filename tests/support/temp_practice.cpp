@@ -21,6 +21,16 @@ QString serverPassword()
 
 QString masterDatabasePath() { return QStringLiteral(KX_MASTER_DB); }
 
+std::unique_ptr<db::Connection> openThroughServer(const QString& path, const QString& user, const QString& password)
+{
+    auto c = std::make_unique<db::Connection>();
+    c->setDatabaseName(QStringLiteral("127.0.0.1:") + path);
+    c->setUserName(user);
+    c->setPassword(password);
+    c->open();
+    return c;
+}
+
 SharedTempDir::SharedTempDir() : dir_(QDir::tempPath() + QStringLiteral("/kx-test-XXXXXX"))
 {
     QFile::setPermissions(dir_.path(), Everyone);

@@ -59,4 +59,8 @@ public:
 
 QString masterDatabasePath();
 
+// Opens `path` through the loopback server (a test labelled "server").
+std::unique_ptr<db::Connection> openThroughServer(const QString& path, const QString& user = QStringLiteral("SYSDBA"),
+                                                  const QString& password = serverPassword());
+
 }  // namespace testing
