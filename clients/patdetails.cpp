@@ -663,16 +663,8 @@ void TPatientDetails::DBNavigator1Click(db::NavigatorButton button)
         commitPosted();
         return;
     }
-    if (button != db::NavigatorButton::Delete)
-        return;
-    try {
-        DataModule2->IBTransaction1.commit();
-        DataModule2->ReopenLookups();
-    } catch (const std::exception& e) {
-        rollBackShared();
-        DataModule2->ReopenLookups();
-        ui::dialogs().info(ExceptionMessage(e));
-    }
+    if (button == db::NavigatorButton::Delete)
+        db::commitAndReopen(DataModule2->IBTransaction1, [] { DataModule2->ReopenLookups(); });
 }
 
 // Commits the row just posted and makes it the current client. A commit

@@ -28,7 +28,7 @@ bool TreatmentGiven = false;
 QString ExceptionMessage(const std::exception& e)
 {
     if (const auto* dbError = dynamic_cast<const db::Error*>(&e))
-        return dbError->message();
+        return dbError->userText();
     if (const auto* fileError = dynamic_cast<const EFileError*>(&e))
         return fileError->message();
     return QString::fromUtf8(e.what());

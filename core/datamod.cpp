@@ -72,8 +72,8 @@ TDataModule2::~TDataModule2()
     IBDatabase1.beforeDisconnect = nullptr;
     IBDatabase1.afterDisconnect = nullptr;
     for (db::Query* q : queries()) {
-        q->afterClose = nullptr;
-        q->beforeClose = nullptr;
+        q->afterClose.clear();
+        q->beforeClose.clear();
     }
     if (DataModule2 == this)
         DataModule2 = nullptr;
@@ -124,14 +124,7 @@ void TDataModule2::setupQueries()
     };
     GetHealthCos.afterScroll = refillHealthPatients;
 
-    GetGroups.beforeClose = [this](db::Query& q) {
-        if (!q.isEmpty())
-            FSavedGroupAccount = int(q.field(QStringLiteral("ACCNUMBER")).asInteger());
-    };
-    GetGroups.afterOpen = [this](db::Query& q) {
-        if (FSavedGroupAccount != 0)
-            q.locate(QStringLiteral("ACCNUMBER"), {FSavedGroupAccount});
-    };
+    GetGroups.setKeepRowKey(QStringLiteral("ACCNUMBER"));
     GetGroups.afterScroll = [this](db::Query&) { RefillGroupPage(); };
 
     setupInvoiceFields();
@@ -182,7 +175,7 @@ void TDataModule2::setupInvoiceFields()
         q.field(QStringLiteral("WRITTENOFFAMOUNT"))
             .setValue(flag("WRITTENOFF") ? QVariant(roundedToCents(total - partPaid)) : QVariant());
     };
-    getinvoices.afterOpen = [this](db::Query& q) {
+    getinvoices.afterOpen = [](db::Query& q) {
         for (const char* name : {"INVOICETOTAL", "PARTPAID", "balance", "WRITTENOFFAMOUNT"}) {
             if (db::Field* f = q.findField(QLatin1String(name)))
                 f->setCurrency(true);
@@ -193,20 +186,14 @@ void TDataModule2::setupInvoiceFields()
         }
         if (mainform)
             mainform->InvoiceOptions->setEnabled(true);
-        const bool found = FSavedInvoiceNumber != 0 &&
-                           q.locate(QStringLiteral("INVNUMBER"), {FSavedInvoiceNumber});
-        if (!found && !q.isEmpty())
-            q.first();  // the invoice grid follows the dataset
     };
+    getinvoices.setKeepRowKey(QStringLiteral("INVNUMBER"));
     getinvoices.afterClose = [](db::Query& q) {
         if (mainform && !q.isReopening())  // the open enables them again
             mainform->InvoiceOptions->setEnabled(false);
     };
     getinvoices.onNewRecord = [](db::Query& q) {
         q.field(QStringLiteral("ACCNUMBER")).setValue(q.param(QStringLiteral("account")));
-    };
-    getinvoices.beforePost = [this](db::Query& q) {
-        FSavedInvoiceNumber = int(q.field(QStringLiteral("INVNUMBER")).asInteger());
     };
     getinvoices.onDeleteError = [](db::Query&, const db::Error& e) {
         if (e.message().contains(QLatin1String("PAYMENTS_FOUND")) ||
@@ -232,17 +219,13 @@ void TDataModule2::setupPaymentFields()
     getpayments.onNewRecord = [](db::Query& q) {
         q.field(QStringLiteral("ACCNUMBER")).setValue(q.param(QStringLiteral("account")));
     };
-    getpayments.afterOpen = [this](db::Query& q) {
+    getpayments.afterOpen = [](db::Query& q) {
         for (const char* name : {"PAYAMOUNT", "PAYOVER"}) {
             if (db::Field* f = q.findField(QLatin1String(name)))
                 f->setCurrency(true);
         }
-        if (FSavedPaymentNumber != 0)
-            q.locate(QStringLiteral("PAYNUMBER"), {FSavedPaymentNumber});
     };
-    getpayments.beforePost = [this](db::Query& q) {
-        FSavedPaymentNumber = int(q.field(QStringLiteral("PAYNUMBER")).asInteger());
-    };
+    getpayments.setKeepRowKey(QStringLiteral("PAYNUMBER"));
     getpayments.beforeDelete = [](db::Query& q) {
         if (!q.field(QStringLiteral("INVNUMBER")).isNull()) {
             ui::dialogs().info(QStringLiteral(
@@ -361,19 +344,7 @@ void TDataModule2::AddConfigRow()
     reserved.setWait(true);
     reserved.setProtectedTables({QStringLiteral("CONFIG")});
     AddConfig.setTransaction(&reserved);
-    try {
-        reserved.start();
-        AddConfig.execSQL();
-        reserved.commit();
-    } catch (const std::exception& e) {
-        if (reserved.active()) {
-            try {
-                reserved.rollback();
-            } catch (const db::Error&) {
-            }
-        }
-        showInfo(e);
-    }
+    db::runInTransaction(reserved, [this] { AddConfig.execSQL(); });
     AddConfig.setTransaction(&ConfigTrans);
 }
 
@@ -408,23 +379,16 @@ void TDataModule2::CheckDatabaseVersion()
 
 void TDataModule2::TransferOldDiary()
 {
-    db::Transaction& transaction = Datamodule3->TransferTransaction;
     QList<db::Query*> steps = {&Datamodule3->Transferdiary, &Datamodule3->TransferResources,
                                &Datamodule3->updateresourceid, &Datamodule3->DiarytwoUpdate};
+    // All or nothing: a half-copied diary would be copied again next time.
+    db::TransactionScope scope(Datamodule3->TransferTransaction);
     try {
-        transaction.ensureStarted();
         for (db::Query* step : steps)
             step->execSQL();
         Datamodule3->DiarytwoUpdate.close();
-        transaction.commit();
+        scope.commit();
     } catch (const std::exception& e) {
-        // All or nothing: a half-copied diary would be copied again next time.
-        if (transaction.active()) {
-            try {
-                transaction.rollback();
-            } catch (const db::Error&) {
-            }
-        }
         ui::dialogs().warning(QStringLiteral("Diary transfer failed...\r") + ExceptionMessage(e));
         return;
     }

@@ -64,9 +64,10 @@ public:
     db::Query ConfigVer{IBDatabase1, &ConfigTrans};
     db::Query AddConfig{IBDatabase1, &ConfigTrans};
 
-    int FSavedGroupAccount = 0;
-    int FSavedInvoiceNumber = 0;
-    int FSavedPaymentNumber = 0;
+    // The group list, the invoices and the payments keep their current row
+    // by key across reopens (db::Query::setKeepRowKey); a window that wants
+    // the invoices to come back on another invoice names it with
+    // getinvoices.setKeptKey(number).
 
     void CloseAllQueries();
     void ReopenLookups();

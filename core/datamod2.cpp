@@ -18,16 +18,6 @@ bool storedYes(const QString& stored, bool legacyY)
 
 QString yesNo(bool yes) { return yes ? QStringLiteral("Yes") : QStringLiteral("No"); }
 
-void rollbackQuietly(db::Transaction& transaction)
-{
-    if (!transaction.active())
-        return;
-    try {
-        transaction.rollback();
-    } catch (const db::Error&) {
-    }
-}
-
 }  // namespace
 
 TDatamodule3::TDatamodule3(TDataModule2& main, QObject* parent)
@@ -55,8 +45,10 @@ void TDatamodule3::AttachMainWindow()
 
 TDatamodule3::~TDatamodule3()
 {
-    for (db::Query* q : {&treatmentquery, &contracts, &gridfilters})
-        q->beforeClose = q->afterClose = nullptr;
+    for (db::Query* q : {&treatmentquery, &contracts, &gridfilters}) {
+        q->beforeClose.clear();
+        q->afterClose.clear();
+    }
     if (Datamodule3 == this)
         Datamodule3 = nullptr;
 }
@@ -106,15 +98,13 @@ void TDatamodule3::setupTreatments(TDataModule2& main)
                 f->onSetText = [this](db::Field& field, const QString& text) { SetTreatmentFlag(field, text); };
             }
         }
-        const bool found = RelocateTreatment && FSavedTreatNum != 0 &&
-                           q.locate(QStringLiteral("TREATNUM"), {FSavedTreatNum});
-        if (!found && !q.isEmpty())
-            q.last();
         RelocateTreatment = false;
     };
-    treatmentquery.beforeClose = [this](db::Query& q) {
-        if (q.currentRow() >= 0 && !q.field(QStringLiteral("TREATNUM")).isNull())
-            FSavedTreatNum = int(q.field(QStringLiteral("TREATNUM")).asInteger());
+    // The line kept at the close is found again only after an edit was posted.
+    treatmentquery.setKeepRowKey(QStringLiteral("TREATNUM"), db::Query::KeptRowGone::Last);
+    treatmentquery.beforeOpen = [this](db::Query& q) {
+        if (!RelocateTreatment)
+            q.setKeptKey({});
     };
     treatmentquery.onNewRecord = [](db::Query& q) {
         q.field(QStringLiteral("ACCNUMBER")).setValue(q.param(QStringLiteral("account")));
@@ -170,12 +160,9 @@ void TDatamodule3::setupContracts()
     sql.insert += QStringLiteral(" returning CONTRACTNUM");
     db::applyUpdateSql(contracts, sql);
 
+    contracts.setKeepRowKey(QStringLiteral("CONTRACTNUM"));
     contracts.beforeOpen = [this](db::Query&) { contractstrans.ensureStarted(); };
-    contracts.beforeClose = [this](db::Query& q) {
-        if (q.currentRow() >= 0)
-            FSavedContractNum = int(q.field(QStringLiteral("CONTRACTNUM")).asInteger());
-    };
-    contracts.afterOpen = [this](db::Query& q) {
+    contracts.afterOpen = [](db::Query& q) {
         const std::pair<const char*, const char*> labels[] = {
             {"NAME", "Name"},         {"ADD1", "Add 1"},         {"ADD2", "Add 2"},
             {"ADD3", "Add 3"},        {"ADD4", "Add 4"},         {"POSTCODE", "Post code"},
@@ -194,12 +181,9 @@ void TDatamodule3::setupContracts()
                                    : QStringLiteral("0"));
             };
         }
-        if (FSavedContractNum != 0)
-            q.locate(QStringLiteral("CONTRACTNUM"), {FSavedContractNum});
     };
     contracts.afterInsert = [](db::Query& q) { q.field(QStringLiteral("INCLUDEINBILLING")).setValue(QStringLiteral("1")); };
     contracts.afterPost = [this](db::Query& q) {
-        FSavedContractNum = int(q.field(QStringLiteral("CONTRACTNUM")).asInteger());
         contractstrans.commit();
         q.open();
     };
@@ -263,18 +247,14 @@ void TDatamodule3::setupOthers()
 
 QString TDatamodule3::GetPracticeName()
 {
-    QString name;
+    // A failure shows nothing: the caption goes without the name.
+    db::TransactionScope scope(configtransaction);
     try {
-        configtransaction.ensureStarted();
         Config.open();
-        if (!Config.isEmpty())
-            name = Config.field(QStringLiteral("PRACNAME")).asString();
-        Config.close();
-        configtransaction.commit();
+        const QString name = Config.isEmpty() ? QString() : Config.field(QStringLiteral("PRACNAME")).asString();
+        scope.commit();
+        return name;
     } catch (const std::exception&) {
-        Config.close();
-        rollbackQuietly(configtransaction);
         return {};
     }
-    return name;
 }

@@ -61,9 +61,9 @@ private:
     void setupOthers();
 
     TDataModule2& main_;
-    int FSavedTreatNum = 0;
+    // Set by the post of an edited line: the next open goes back to the line
+    // (kept by key); any other open goes to the last line.
     bool RelocateTreatment = false;
-    int FSavedContractNum = 0;
 };
 
 extern TDatamodule3* Datamodule3;

@@ -363,23 +363,15 @@ bool Tmainform::HasUserRight(int right)
     if (!DataModule2 || !DataModule2->IBDatabase1.connected())
         return false;
     db::Transaction sectransaction(DataModule2->IBDatabase1);
+    const db::TransactionScope onlyReads(sectransaction);  // rolled back as it ends
     try {
         db::Query sec(DataModule2->IBDatabase1, &sectransaction);
         sec.setSQL(QStringLiteral("select * from sec where upper(username)  = :username"));
         sec.setParam(QStringLiteral("username"), UserName.toUpper());
         sec.open();
-        const bool held = !sec.isEmpty() && (sec.field(QStringLiteral("ATTRIBUTES")).asInteger() >> right) & 1;
-        sec.close();
-        sectransaction.rollback();
-        return held;
+        return !sec.isEmpty() && (sec.field(QStringLiteral("ATTRIBUTES")).asInteger() >> right) & 1;
     } catch (const std::exception& e) {
         ui::dialogs().warning(ExceptionMessage(e));
-        if (sectransaction.active()) {
-            try {
-                sectransaction.rollback();
-            } catch (const db::Error&) {
-            }
-        }
         return false;
     }
 }
@@ -565,17 +557,11 @@ double Tmainform::PatientBalance()
 {
     createOwnStatements();
     patbalance->setParam(QStringLiteral("account"), DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).value());
-    try {
-        BalanceTransaction->ensureStarted();
-        patbalance->execProc();
-        const double balance = patbalance->output(QStringLiteral("BALANCE1")).toDouble();
-        BalanceTransaction->commit();
-        return balance;
-    } catch (...) {
-        if (BalanceTransaction->active())
-            BalanceTransaction->rollback();
-        throw;
-    }
+    db::TransactionScope scope(*BalanceTransaction);  // a failure rolls back and is thrown on
+    patbalance->execProc();
+    const double balance = patbalance->output(QStringLiteral("BALANCE1")).toDouble();
+    scope.commit();
+    return balance;
 }
 
 void Tmainform::FillGridFilterMenu()
@@ -947,21 +933,13 @@ void Tmainform::ClearPracticeData1Click()
     }
     ShowWaitNotice(QStringLiteral("Please wait..."), false);
     db::Transaction& shared = DataModule2->IBTransaction1;
-    try {
-        shared.ensureStarted();
-        db::StoredProc ClearPrac(DataModule2->IBDatabase1, &shared);
-        ClearPrac.setProcedureName(QStringLiteral("CLEAR_PRACTICE"));
-        ClearPrac.execProc();
-        shared.commit();
-        DataModule2->ReopenLookups();
-    } catch (const std::exception& e) {
-        ui::dialogs().info(ExceptionMessage(e));
-        try {
-            if (shared.active())
-                shared.rollback();
-        } catch (const db::Error&) {
-        }
-        DataModule2->ReopenLookups();
-    }
+    db::runInTransaction(
+        shared,
+        [&] {
+            db::StoredProc ClearPrac(DataModule2->IBDatabase1, &shared);
+            ClearPrac.setProcedureName(QStringLiteral("CLEAR_PRACTICE"));
+            ClearPrac.execProc();
+        },
+        [] { DataModule2->ReopenLookups(); });
     HideWaitNotice();
 }

@@ -35,14 +35,7 @@
 
 namespace {
 
-void rollbackQuietly(db::Transaction& transaction)
-{
-    try {
-        if (transaction.active())
-            transaction.rollback();
-    } catch (const db::Error&) {
-    }
-}
+void reopenLookups() { DataModule2->ReopenLookups(); }
 
 void reopenForClient(db::Query& query, const QVariant& account, bool reportFailure)
 {
@@ -186,19 +179,15 @@ void Tmainform::CheckTodaysToDos()
     if (!ShowToDoList || !ShowTodaysToDos)
         return;
     db::Transaction todotransaction(DataModule2->IBDatabase1);
-    try {
+    bool due = false;
+    const bool read = db::runInTransaction(todotransaction, [&] {
         db::Query gettodaystodos(DataModule2->IBDatabase1, &todotransaction);
         gettodaystodos.setSQL(QStringLiteral("select * from ToDo where datetotdo <= current_date"));
         gettodaystodos.open();
-        const bool due = !gettodaystodos.isEmpty();
-        gettodaystodos.close();
-        todotransaction.commit();
-        if (due)
-            ShowTodaysToDos();
-    } catch (const std::exception& e) {
-        rollbackQuietly(todotransaction);
-        ui::dialogs().info(ExceptionMessage(e));
-    }
+        due = !gettodaystodos.isEmpty();
+    });
+    if (read && due)
+        ShowTodaysToDos();
 }
 
 void Tmainform::ComboBox1Change(int index)
@@ -225,33 +214,31 @@ void Tmainform::DeletePatientClick()
     if (ui::dialogs().question(QStringLiteral("Do you really want to remove this patients details from Kestrix?")) !=
         ui::Answer::Yes)
         return;
-    db::Transaction& shared = DataModule2->IBTransaction1;
+    // The database refusing the delete leaves nothing of it.
+    db::TransactionScope scope(DataModule2->IBTransaction1, reopenLookups);
     try {
-        if (!DataModule2->Patient_search.remove())
+        if (!DataModule2->Patient_search.remove()) {
+            scope.dismiss();
             return;
-        shared.commit();
+        }
+        scope.commit();
         PatientSelected = false;
-        DataModule2->ReopenLookups();
     } catch (const std::exception& e) {
-        // The database refused the delete: nothing of it stays.
-        rollbackQuietly(shared);
-        DataModule2->ReopenLookups();
-        ShowErrorMessage(e);
+        scope.fail(e);
     }
 }
 
 void Tmainform::SaveChangesClick()
 {
-    db::Transaction& shared = DataModule2->IBTransaction1;
+    db::TransactionScope scope(DataModule2->IBTransaction1, reopenLookups);
     try {
-        if (!DataModule2->Patient_search.post())
+        if (!DataModule2->Patient_search.post()) {
+            scope.dismiss();  // still editing
             return;
-        shared.commit();
-        DataModule2->ReopenLookups();
+        }
+        scope.commit();
     } catch (const std::exception& e) {
-        rollbackQuietly(shared);
-        DataModule2->ReopenLookups();
-        ShowErrorMessage(e);
+        scope.fail(e);
     }
 }
 
@@ -291,14 +278,11 @@ void Tmainform::SpeedButton1Click()
     const std::optional<ClientPayers> payers = GiveTreatmentCheck();
     if (!payers || !OpenTreatmentDialog)
         return;
-    try {
-        OpenTreatmentDialog(*payers);
-    } catch (const std::exception& e) {
-        rollbackQuietly(DataModule2->IBTransaction1);
-        ui::dialogs().info(ExceptionMessage(e));
-    }
-    DataModule2->ReopenLookups();
-    reopenForClient(Datamodule3->treatmentquery, DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).value(), false);
+    const QVariant account = DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).value();
+    db::runInTransaction(DataModule2->IBTransaction1, [&] { OpenTreatmentDialog(*payers); }, [&account] {
+        DataModule2->ReopenLookups();
+        reopenForClient(Datamodule3->treatmentquery, account, false);
+    });
 }
 
 void Tmainform::EmailPatientClick()
@@ -705,38 +689,22 @@ void Tmainform::ApplyGridColours()
 
 void Tmainform::commitAndReopen(bool reopenClientLines)
 {
-    db::Transaction& shared = DataModule2->IBTransaction1;
     const QVariant account = DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).value();
-    const auto reopen = [&] {
+    db::commitAndReopen(DataModule2->IBTransaction1, [&] {
         DataModule2->ReopenLookups();
         if (reopenClientLines) {
             DataModule2->Patient_search.open();
             reopenForClient(Datamodule3->treatmentquery, account, false);
         }
-    };
-    try {
-        if (shared.active())
-            shared.commit();
-        reopen();
-    } catch (const std::exception& e) {
-        ui::dialogs().info(ExceptionMessage(e));
-        rollbackQuietly(shared);
-        reopen();
-    }
+    });
 }
 
 void Tmainform::deleteSelectedPayments()
 {
     db::Query& payments = DataModule2->getpayments;
-    try {
-        // Each payment is found again by its number, since rows move as
-        // earlier ones go; a payment on an invoice is refused and ends the run.
-        PaymentsGrid->forEachSelectedRow([&payments] { return payments.remove(); });
-    } catch (const std::exception& e) {
-        ui::dialogs().info(ExceptionMessage(e));
-        rollbackQuietly(DataModule2->IBTransaction1);
-        DataModule2->ReopenLookups();
-        return;
-    }
-    commitAndReopen(false);
+    // Each payment is found again by its number, since rows move as earlier
+    // ones go; a payment on an invoice is refused and ends the run.
+    db::runInTransaction(
+        DataModule2->IBTransaction1, [&] { PaymentsGrid->forEachSelectedRow([&payments] { return payments.remove(); }); },
+        reopenLookups);
 }

@@ -1,5 +1,7 @@
 #include "platform/db/error.h"
 
+#include <firebird/Interface.h>
+
 #include <algorithm>
 
 namespace db {
@@ -14,6 +16,22 @@ Error::Error(const QString& message, int sqlCode, std::vector<intptr_t> gdsCodes
       sqlState_(std::move(sqlState))
 {
 }
+
+bool Error::isLockConflict() const
+{
+    return hasGdsCode(isc_lock_conflict) || hasGdsCode(isc_update_conflict) || hasGdsCode(isc_deadlock) ||
+           hasGdsCode(isc_lock_timeout);
+}
+
+QString Error::lockConflictText()
+{
+    return QStringLiteral("This record is being changed at another computer.\r"
+                          "Please try again in a moment.");
+}
+
+QString Error::userText() const { return isLockConflict() ? lockConflictText() : message_; }
+
+bool Error::isCancelled() const { return hasGdsCode(isc_cancelled); }
 
 bool Error::hasGdsCode(intptr_t code) const
 {

@@ -24,6 +24,18 @@ public:
     const QString& exceptionName() const { return exceptionName_; }
     const QString& sqlState() const { return sqlState_; }
 
+    // Another station holds the row (or the table) this statement wanted to
+    // change, and the transaction does not wait (a lock conflict, an update
+    // conflict, a deadlock). Nothing was changed: the user may try again.
+    bool isLockConflict() const;
+    // What the user is told of a lock conflict, in place of the server's text.
+    static QString lockConflictText();
+    // The text to show the user: lockConflictText() for a lock conflict,
+    // else message().
+    QString userText() const;
+    // A running statement stopped by Connection::cancelOperation().
+    bool isCancelled() const;
+
 private:
     QString message_;
     int sqlCode_;

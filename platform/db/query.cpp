@@ -372,7 +372,7 @@ Query::~Query()
     // Hooks may refer to objects already gone.
     for (auto* hook : {&beforeOpen, &afterOpen, &beforeClose, &afterClose, &beforeScroll, &afterScroll,
                        &afterCancel, &onCalcFields})
-        *hook = nullptr;
+        hook->clear();
     try {
         close();
     } catch (const Error& e) {
@@ -559,7 +559,7 @@ void Query::checkActive() const
         throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
-void Query::runHook(const std::function<void(Query&)>& hook)
+void Query::runHook(const Hook<Query&>& hook)
 {
     if (!hook)
         return;
@@ -569,7 +569,7 @@ void Query::runHook(const std::function<void(Query&)>& hook)
     }
 }
 
-bool Query::runBeforeHook(const std::function<void(Query&)>& hook)
+bool Query::runBeforeHook(const Hook<Query&>& hook)
 {
     try {
         if (hook)
@@ -580,7 +580,7 @@ bool Query::runBeforeHook(const std::function<void(Query&)>& hook)
     }
 }
 
-bool Query::runErrorHook(const std::function<void(Query&, const Error&)>& hook, const Error& error)
+bool Query::runErrorHook(const Hook<Query&, const Error&>& hook, const Error& error)
 {
     try {
         if (hook)
@@ -620,8 +620,13 @@ void Query::open()
         abandonOpen();
         throw;
     }
-    current_ = rows_.empty() ? -1 : 0;
-    bof_ = true;
+    try {
+        current_ = keptRowOnOpen();
+    } catch (...) {
+        abandonOpen();
+        throw;
+    }
+    bof_ = current_ <= 0;
     eof_ = rows_.empty();
     emit opened();
     emit stateChanged(state_);
@@ -635,6 +640,7 @@ void Query::close()
     if (!isOpen())
         return;
     runHook(beforeClose);
+    noteKeptRow();
     closeCursor();
     if (boundTo_)
         boundTo_->unbind(this);
@@ -1214,6 +1220,7 @@ bool Query::post()
     modified_ = false;
     oldRow_.clear();
     refreshRow();
+    noteKeptRow();
     emit rowChanged(current_);
     emit stateChanged(state_);
     runHook(afterPost);
@@ -1296,6 +1303,47 @@ void Query::refresh()
     reopen();
     if (row > 0)
         setCurrentRow(row);
+}
+
+void Query::setKeepRowKey(const QString& keyField, KeptRowGone whenGone)
+{
+    keepRowKey_ = keyField;
+    keptRowGone_ = whenGone;
+    keptKey_.clear();
+}
+
+void Query::noteKeptRow()
+{
+    if (keepRowKey_.isEmpty() || current_ < 0 || size_t(current_) >= rows_.size())
+        return;
+    if (const Field* key = findField(keepRowKey_); key && !key->isNull())
+        keptKey_ = key->value();
+}
+
+// The row an open starts on: the kept one when it is there.
+int Query::keptRowOnOpen()
+{
+    keptRowFound_ = false;
+    if (rows_.empty())
+        return -1;
+    if (keepRowKey_.isEmpty())
+        return 0;
+    if (!keptKey_.isNull()) {
+        const int row = findRow(fieldIndexes(keepRowKey_), {keptKey_}, 0);
+        if (row >= 0) {
+            keptRowFound_ = true;
+            return row;
+        }
+    }
+    if (keptRowGone_ == KeptRowGone::First)
+        return 0;
+    fetchAll();
+    return int(rows_.size()) - 1;
+}
+
+bool Query::hasPendingEdits() const
+{
+    return (state_ == DatasetState::Edit || state_ == DatasetState::Insert) && modified_;
 }
 
 void Query::checkBrowseMode()

@@ -2,6 +2,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/error.h"
+#include "platform/db/hook.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -230,17 +231,40 @@ public:
     // What field `column` shows on `row` (its displayText()), read without moving.
     QString displayTextAt(int row, int column);
 
-    // Hooks: a before-hook may throw db::Abort to stop the action.
-    std::function<void(Query&)> beforeOpen, afterOpen, beforeClose, afterClose;
-    std::function<void(Query&)> beforeInsert, afterInsert, onNewRecord;
-    std::function<void(Query&)> beforeEdit, afterEdit, beforePost, afterPost, afterCancel;
-    std::function<void(Query&)> beforeDelete, afterDelete;
-    std::function<void(Query&)> beforeScroll, afterScroll;
-    std::function<void(Query&)> onCalcFields;
+    // Keeping the current row by key across close and open. With a key
+    // field set, the dataset notes the key of its current row as it closes
+    // (close(), reopen(), the commit or rollback of its transaction, after
+    // the beforeClose hook) and of each row it posts; its next open makes the
+    // row with that key current before the afterOpen hook runs, so the hooks
+    // and views see that row at once. A row no longer there leaves the
+    // dataset on its first row (its last with KeptRowGone::Last).
+    // setKeptKey() names the row the next open goes to (a row another window
+    // added; a null key: none, the first or last row).
+    enum class KeptRowGone { First, Last };
+    void setKeepRowKey(const QString& keyField, KeptRowGone whenGone = KeptRowGone::First);
+    const QString& keepRowKey() const { return keepRowKey_; }
+    QVariant keptKey() const { return keptKey_; }
+    void setKeptKey(const QVariant& key) { keptKey_ = key; }
+    // Whether the last open found the row it kept.
+    bool keptRowFound() const { return keptRowFound_; }
+
+    // True while the dataset holds an edit or a new row that the user
+    // changed and that is not posted yet (an untouched new row is not).
+    bool hasPendingEdits() const;
+
+    // Hooks: see db::Hook. The dataset's owner sets them with `=`; other
+    // windows chain theirs with add(). A before-hook may throw db::Abort to
+    // stop the action.
+    Hook<Query&> beforeOpen, afterOpen, beforeClose, afterClose;
+    Hook<Query&> beforeInsert, afterInsert, onNewRecord;
+    Hook<Query&> beforeEdit, afterEdit, beforePost, afterPost, afterCancel;
+    Hook<Query&> beforeDelete, afterDelete;
+    Hook<Query&> beforeScroll, afterScroll;
+    Hook<Query&> onCalcFields;
     // Told of a refused post or delete; throwing db::Abort abandons the
     // action silently (post() or remove() then return false).
-    std::function<void(Query&, const Error&)> onPostError;
-    std::function<void(Query&, const Error&)> onDeleteError;
+    Hook<Query&, const Error&> onPostError;
+    Hook<Query&, const Error&> onDeleteError;
 
     // Internal to platform/db.
     void transactionGone(Transaction* transaction);
@@ -287,10 +311,12 @@ private:
     bool rowMatches(const Row& row, const std::vector<int>& indexes, const QVariantList& values,
                     int options) const;
     int findRow(const std::vector<int>& indexes, const QVariantList& values, int options);
-    void runHook(const std::function<void(Query&)>& hook);
-    bool runBeforeHook(const std::function<void(Query&)>& hook);
+    void runHook(const Hook<Query&>& hook);
+    bool runBeforeHook(const Hook<Query&>& hook);
     // false when the hook abandoned the action.
-    bool runErrorHook(const std::function<void(Query&, const Error&)>& hook, const Error& error);
+    bool runErrorHook(const Hook<Query&, const Error&>& hook, const Error& error);
+    void noteKeptRow();
+    int keptRowOnOpen();
 
     struct CalculatedDef {
         QString name;
@@ -330,6 +356,10 @@ private:
     qint64 rowsAffected_ = 0;
     QString sortField_;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    QString keepRowKey_;
+    KeptRowGone keptRowGone_ = KeptRowGone::First;
+    QVariant keptKey_;
+    bool keptRowFound_ = false;
 };
 
 }  // namespace db

@@ -3,6 +3,7 @@
 #include "platform/db/fbapi.h"
 #include "platform/db/query.h"
 #include "platform/db/storedproc.h"
+#include "platform/ui/dialogs.h"
 
 #include <QDebug>
 #include <QScopeGuard>
@@ -26,8 +27,9 @@ Transaction::~Transaction()
     try {
         if (active())
             end(std::uncaught_exceptions() <= uncaughtAtStart_);
-    } catch (const Error& e) {
-        qWarning() << "ending a transaction at its destruction failed:" << e.message();
+    } catch (const std::exception& e) {
+        qWarning() << "ending a transaction at its destruction failed, rolling back:" << errorText(e);
+        rollbackQuietly();
     }
     for (Query* query : std::vector<Query*>(bound_))
         query->transactionGone(this);
@@ -80,6 +82,33 @@ void Transaction::commit() { end(true); }
 
 void Transaction::rollback() { end(false); }
 
+bool Transaction::hasPendingEdits() const
+{
+    return std::any_of(bound_.begin(), bound_.end(), [](const Query* q) { return q->hasPendingEdits(); });
+}
+
+void Transaction::postPendingEdits()
+{
+    for (Query* query : std::vector<Query*>(bound_)) {
+        if (std::find(bound_.begin(), bound_.end(), query) == bound_.end())
+            continue;  // closed by another's hook meanwhile
+        if (query->hasPendingEdits()) {
+            if (!query->post())
+                throw Abort();
+        } else {
+            query->cancel();  // an untouched new row, or an edit that changed nothing
+        }
+    }
+}
+
+void Transaction::cancelPendingEdits()
+{
+    for (Query* query : std::vector<Query*>(bound_)) {
+        if (std::find(bound_.begin(), bound_.end(), query) != bound_.end())
+            query->cancel();
+    }
+}
+
 void Transaction::end(bool commit)
 {
     if (ending_)
@@ -88,6 +117,10 @@ void Transaction::end(bool commit)
         throw Error(QStringLiteral("The transaction is not active."));
     ending_ = true;
     const auto done = qScopeGuard([this] { ending_ = false; });
+    if (commit)
+        postPendingEdits();
+    else
+        cancelPendingEdits();
     closeBoundDatasets();
     if (!handle_)
         return;
@@ -112,17 +145,86 @@ void Transaction::connectionClosing()
         return;
     try {
         commit();
-    } catch (const Error& e) {
-        qWarning() << "committing at disconnect failed, rolling back:" << e.message();
-        if (handle_) {
-            try {
-                fb::call([&](fb::Status* st) { handle_->rollback(st); });
-            } catch (const Error&) {
-                handle_->release();
-            }
-            handle_ = nullptr;
-        }
+    } catch (const std::exception& e) {
+        qWarning() << "committing at disconnect failed, rolling back:" << errorText(e);
+        rollbackQuietly();
     }
+}
+
+void Transaction::rollbackQuietly()
+{
+    if (!handle_)
+        return;
+    cancelPendingEdits();
+    closeBoundDatasets();
+    try {
+        fb::call([&](fb::Status* st) { handle_->rollback(st); });
+    } catch (const Error&) {
+        handle_->release();
+    }
+    handle_ = nullptr;
+}
+
+// ---------------------------------------------------------------- units of work
+
+QString errorText(const std::exception& error)
+{
+    if (const auto* db = dynamic_cast<const Error*>(&error))
+        return db->userText();
+    return QString::fromUtf8(error.what());
+}
+
+TransactionScope::TransactionScope(Transaction& transaction, std::function<void()> reopen)
+    : transaction_(transaction), reopen_(std::move(reopen))
+{
+}
+
+TransactionScope::~TransactionScope()
+{
+    if (dismissed_)
+        return;
+    if (!committed_)
+        transaction_.rollbackQuietly();
+    if (!reopen_)
+        return;
+    try {
+        reopen_();
+    } catch (const Abort&) {
+    } catch (const std::exception& e) {
+        ui::dialogs().info(errorText(e));
+    }
+}
+
+void TransactionScope::commit()
+{
+    if (transaction_.active())
+        transaction_.commit();
+    committed_ = true;
+}
+
+void TransactionScope::fail(const std::exception& error)
+{
+    if (!dynamic_cast<const Abort*>(&error))
+        ui::dialogs().info(errorText(error));
+    transaction_.rollbackQuietly();
+}
+
+bool runInTransaction(Transaction& transaction, const std::function<void()>& work,
+                      const std::function<void()>& reopen)
+{
+    TransactionScope scope(transaction, reopen);
+    try {
+        work();
+        scope.commit();
+    } catch (const std::exception& e) {
+        scope.fail(e);
+    }
+    return scope.committed();
+}
+
+bool commitAndReopen(Transaction& transaction, const std::function<void()>& reopen)
+{
+    return runInTransaction(transaction, [] {}, reopen);
 }
 
 }  // namespace db

@@ -5,6 +5,7 @@
 #include "platform/db/sqlparams.h"
 #include "platform/db/storedproc.h"
 #include "platform/db/transaction.h"
+#include "support/scripted_dialogs.h"
 #include "support/temp_practice.h"
 
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 using namespace db;
+using kxtest::TextMatch;
 using testing::TempDatabase;
 
 class TestDb : public QObject {
@@ -20,6 +22,16 @@ class TestDb : public QObject {
     std::unique_ptr<TempDatabase> scratch;
 
     Connection& conn() { return scratch->connection(); }
+
+    QString nameOf(int id)
+    {
+        Transaction t(conn());
+        Query q(conn(), &t);
+        q.setSQL(QStringLiteral("select NAME from PEOPLE where ID = :ID"));
+        q.setParam(QStringLiteral("ID"), id);
+        q.open();
+        return q.field(QStringLiteral("NAME")).asString();
+    }
 
     int countRows(const QString& table)
     {
@@ -509,6 +521,160 @@ private slots:
         scratch->exec(QStringLiteral("execute block as begin post_event 'Diary_Updated'; end"));
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 5000);
         alerter.unregisterEvents();
+    }
+
+    // A window chains its handler onto a shared dataset's hook: the owner's
+    // handler stays, and replacing it by assignment is refused.
+    void hooksChainAndNeverReplaceTheOwners()
+    {
+        scratch->exec(QStringLiteral("insert into PEOPLE (ID) values (1)"));
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID from PEOPLE"));
+        QStringList calls;
+        q.afterOpen = [&](Query&) { calls << QStringLiteral("module"); };
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, q.afterOpen = [&](Query&) { calls << QStringLiteral("window"); });
+        {
+            QObject window;
+            q.afterOpen.add(&window, [&](Query&) { calls << QStringLiteral("window"); });
+            q.open();
+            QCOMPARE(calls, (QStringList{"module", "window"}));
+        }
+        calls.clear();
+        q.reopen();  // the window is gone, and its handler with it
+        QCOMPARE(calls, QStringList{"module"});
+        q.beforePost = [](Query&) {};
+        q.beforePost = nullptr;  // the owner clears its own
+        QVERIFY(!q.beforePost);
+    }
+
+    // The row current at a close is current again at the next open, before
+    // afterOpen runs; a row gone leaves the first row, or the last.
+    void keepsTheRowByKeyAcrossCloseAndOpen()
+    {
+        for (int id = 1; id <= 5; ++id)
+            scratch->exec(QStringLiteral("insert into PEOPLE (ID) values (%1)").arg(id));
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID from PEOPLE order by ID"));
+        q.setKeepRowKey(QStringLiteral("ID"));
+        QVariant seenAtOpen;
+        int scrolls = 0;
+        q.afterOpen = [&](Query& d) { seenAtOpen = d.field(QStringLiteral("ID")).value(); };
+        q.afterScroll = [&](Query&) { ++scrolls; };
+        q.open();
+        QVERIFY(q.locate(QStringLiteral("ID"), {4}));
+        scratch->transaction().commit();  // closes it
+        scrolls = 0;
+        q.open();
+        QCOMPARE(seenAtOpen.toInt(), 4);
+        QCOMPARE(q.currentRow(), 3);
+        QVERIFY(q.keptRowFound());
+        QCOMPARE(scrolls, 1);  // one scroll, to the kept row itself
+
+        q.close();
+        scratch->exec(QStringLiteral("delete from PEOPLE where ID = 4"));
+        q.open();
+        QVERIFY(!q.keptRowFound());
+        QCOMPARE(q.field(QStringLiteral("ID")).asInteger(), 1);
+
+        q.close();
+        q.setKeepRowKey(QStringLiteral("ID"), Query::KeptRowGone::Last);
+        q.setKeptKey(2);  // a row another window added
+        q.open();
+        QCOMPARE(q.field(QStringLiteral("ID")).asInteger(), 2);
+        q.close();
+        q.setKeptKey({});
+        q.open();
+        QCOMPARE(q.field(QStringLiteral("ID")).asInteger(), 5);
+    }
+
+    // A commit posts what the user typed; a rollback cancels it; a post that
+    // is refused stops the commit with nothing committed.
+    void commitPostsPendingEditsAndRollbackCancelsThem()
+    {
+        scratch->exec(QStringLiteral("insert into PEOPLE (ID, NAME) values (1, 'Ann')"));
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID, NAME from PEOPLE"));
+        q.setModifySQL(QStringLiteral("update PEOPLE set NAME = :NAME where ID = :OLD_ID"));
+        q.setInsertSQL(QStringLiteral("insert into PEOPLE (ID, NAME) values (:ID, :NAME)"));
+        q.open();
+        QVERIFY(!scratch->transaction().hasPendingEdits());
+        q.append();  // untouched: not pending, and dropped by the commit
+        QVERIFY(!q.hasPendingEdits());
+        q.cancel();
+        q.edit();
+        q.field(QStringLiteral("NAME")).setValue(QStringLiteral("Anne"));
+        QVERIFY(q.hasPendingEdits());
+        QVERIFY(scratch->transaction().hasPendingEdits());
+        scratch->transaction().commit();
+        QCOMPARE(nameOf(1), QStringLiteral("Anne"));
+
+        q.open();
+        q.edit();
+        q.field(QStringLiteral("NAME")).setValue(QStringLiteral("Annie"));
+        scratch->transaction().rollback();
+        QCOMPARE(q.state(), DatasetState::Inactive);
+        QCOMPARE(nameOf(1), QStringLiteral("Anne"));
+
+        q.open();
+        q.append();
+        q.field(QStringLiteral("ID")).setValue(1);  // the key is taken: the database refuses the row
+        QVERIFY_THROWS_EXCEPTION(Error, scratch->transaction().commit());
+        QVERIFY(scratch->transaction().active());
+        QCOMPARE(q.state(), DatasetState::Insert);  // still there for the user to mend
+        q.beforePost = [](Query&) { throw Abort(); };
+        QVERIFY_THROWS_EXCEPTION(Abort, scratch->transaction().commit());
+        QVERIFY(scratch->transaction().active());
+    }
+
+    // The unit of work: committed, or the message shown and rolled back; the
+    // lists reopened either way.
+    void transactionScopeCommitsOrRollsBackAndReopens()
+    {
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID from PEOPLE"));
+        Query ins(conn());
+        ins.setSQL(QStringLiteral("insert into PEOPLE (ID) values (:ID)"));
+        int reopened = 0;
+        const auto reopen = [&] {
+            ++reopened;
+            q.open();
+        };
+        QVERIFY(runInTransaction(
+            scratch->transaction(),
+            [&] {
+                ins.setParam(QStringLiteral("ID"), 1);
+                ins.execSQL();
+            },
+            reopen));
+        QCOMPARE(reopened, 1);
+        QVERIFY(q.isOpen());
+        QCOMPARE(countRows(QStringLiteral("PEOPLE")), 1);
+
+        kxtest::ScriptedDialogs dialogs;
+        dialogs.expect(ui::BoxKind::Info, TextMatch::startsWith(QStringLiteral("violation of PRIMARY")));
+        QVERIFY(!runInTransaction(
+            scratch->transaction(),
+            [&] {
+                ins.setParam(QStringLiteral("ID"), 2);
+                ins.execSQL();
+                ins.setParam(QStringLiteral("ID"), 1);
+                ins.execSQL();
+            },
+            reopen));
+        QCOMPARE(reopened, 2);
+        QVERIFY(q.isOpen());
+        QCOMPARE(countRows(QStringLiteral("PEOPLE")), 1);  // the first insert went too
+
+        {
+            TransactionScope scope(scratch->transaction(), reopen);
+            ins.setParam(QStringLiteral("ID"), 3);
+            ins.execSQL();
+            // left without a commit: rolled back
+        }
+        QCOMPARE(reopened, 3);
+        QCOMPARE(countRows(QStringLiteral("PEOPLE")), 1);
+        QVERIFY(commitAndReopen(scratch->transaction(), reopen));
+        QCOMPARE(reopened, 4);
     }
 
     void closingTheConnectionClosesEverything()

@@ -70,9 +70,8 @@ private slots:
             ub.execSQL();
             QFAIL("the second update did not conflict");
         } catch (const Error& e) {
-            QVERIFY2(e.message().contains(QLatin1String("lock conflict")) ||
-                         e.message().contains(QLatin1String("update conflicts")),
-                     qPrintable(e.message()));
+            QVERIFY2(e.isLockConflict(), qPrintable(e.message()));
+            QCOMPARE(e.userText(), Error::lockConflictText());
         }
         tb.rollback();
         ta.commit();
