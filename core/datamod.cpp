@@ -3,6 +3,7 @@
 #include "core/common.h"
 #include "core/datamod2.h"
 #include "core/main.h"
+#include "database/privileges.h"
 #include "platform/db/updatesql.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/money.h"
@@ -399,6 +400,10 @@ void TDataModule2::TransferOldDiary()
 
 void TDataModule2::IBDatabase10AfterConnect()
 {
+    // A login the practice gives no permissions would meet one refusal per
+    // table; it is told once instead, and the connection closes.
+    if (const QString problem = schema::missingPrivileges(IBDatabase1); !problem.isEmpty())
+        throw db::Error(problem);
     // Nothing acts on the event; a server whose event port a firewall
     // blocks must not stop the practice from opening.
     try {
