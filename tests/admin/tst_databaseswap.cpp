@@ -3,6 +3,7 @@
 #include "admin/databaseswap.h"
 
 #include "support/temp_practice.h"
+#include "support/test_files.h"
 
 #include "platform/db/query.h"
 
@@ -15,18 +16,8 @@ using admin::DatabaseSwap;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
+void writeFile(const QString& path, const QByteArray& data) { testing::writeTestFile(path, data); }
+QByteArray readFile(const QString& path) { return testing::readTestFile(path); }
 
 }  // namespace
 

@@ -3,10 +3,11 @@
 
 #include "platform/archive/archive.h"
 
+#include "support/test_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,28 +19,10 @@
 
 namespace {
 
-QByteArray noise(int size, quint32 seed)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    QRandomGenerator random(seed);
-    random.fillRange(reinterpret_cast<quint32*>(data.data()), size / 4);
-    return data;
-}
+using testing::noise;
 
-QString writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+QString writeFile(const QString& path, const QByteArray& data) { return testing::writeTestFile(path, data); }
+QByteArray readFile(const QString& path) { return testing::readTestFile(path); }
 
 void setModified(const QString& path, qint64 secondsAgo)
 {
