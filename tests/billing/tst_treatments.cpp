@@ -3,22 +3,102 @@
 
 #include "billing/addtreatment.h"
 #include "billing/commands.h"
+#include "billing/selecttreatment.h"
+#include "core/common.h"
 #include "core/datamod.h"
 #include "core/main.h"
+#include "platform/db/dateedit.h"
+#include "platform/db/lookupcombo.h"
+#include "platform/grid/datagrid.h"
 #include "support/modal_drivers.h"
 #include "support/program_practice.h"
 #include "support/scripted_dialogs.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QtTest>
 
 using kxtest::ModalDrivers;
 using kxtest::ScriptedDialogs;
+using ui::Answer;
 using ui::BoxKind;
 
 namespace {
+
+const char* OutOfStockText = "This item is out of stock";
+const char* ReorderText = "This item has reached its re-order level";
+const char* NoPractitioner = "No practitioner is assigned to this patient";
+
+// A practice with two practitioners, a health company, a standard tariff
+// line, one of the company's, stock items, and client 7 (practitioner 1,
+// episode 2) whose payers each test sets.
+class Practice : public testing::ProgramPractice {
+public:
+    Practice()
+        : ProgramPractice({
+              QStringLiteral("insert into physio (phynumber, title, first, surname) values (1, 'Dr', 'Ada', 'Lane')"),
+              QStringLiteral("insert into physio (phynumber, title, first, surname) values (2, 'Mr', 'Tom', 'Reed')"),
+              QStringLiteral("insert into healthco (comnumber, name) values (3, 'Westcare')"),
+              QStringLiteral("insert into treat (treatnum, line, charge, healthco, code, sitecode) "
+                             "values (1, 'Assessment', 40, 0, 'A1', 'S1')"),
+              QStringLiteral("insert into treat (treatnum, line, charge, healthco) values (2, 'Westcare session', 55, 3)"),
+              QStringLiteral("insert into item (itemnum, line, charge, numinstock, reorderlev) "
+                             "values (1, 'Lumbar roll', 12.5, 1, 0)"),
+              QStringLiteral("insert into patper (accnumber, first, surname, phynumber, episode, contractnum) "
+                             "values (7, 'Ann', 'Hale', 1, 2, 0)"),
+          })
+    {
+    }
+
+    void setPayers(bool group, bool healthCo, bool contract)
+    {
+        practice.exec(QStringLiteral("update patper set groupaccnu = %1, comnumber = %2, contractnum = %3 "
+                                     "where accnumber = 7")
+                          .arg(group ? QStringLiteral("50") : QStringLiteral("null"),
+                               healthCo ? QStringLiteral("3") : QStringLiteral("null"),
+                               contract ? QStringLiteral("9") : QStringLiteral("0")));
+        makeCurrent(7);
+    }
+    int lines() { return value(QStringLiteral("select count(*) from pattreat")).toInt(); }
+    int stock() { return value(QStringLiteral("select numinstock from item where itemnum = 1")).toInt(); }
+};
+
+// The window for client 7 with the payers of the current row, shown.
+// Messages of the showing are expected by the caller beforehand.
+struct Window {
+    TSelectTreatment w;
+    Window()
+    {
+        const ClientPayers payers = PayersOf(DataModule2->Patient_search);
+        w.HasGroup = payers.HasGroup;
+        w.HasHealthCo = payers.HasHealthCo;
+        w.HasContract = payers.HasContract;
+        w.show();
+    }
+    // A click on a row of a grid, as the user picks a line.
+    void pick(grid::DataGrid* grid, const QString& key, const QVariant& value)
+    {
+        db::Query& list = *grid->dataset();
+        QVERIFY(list.locate(key, {value}));
+        QTableView& view = grid->view();
+        const QRect cell = view.visualRect(view.model()->index(list.currentRow(), 0));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    void pickTreatment(int treatNum) { pick(w.TariffGrid, QStringLiteral("TREATNUM"), treatNum); }
+    void pickItem(int itemNum) { pick(w.ItemsGrid, QStringLiteral("ITEMNUM"), itemNum); }
+    void tick(bool group, bool healthCo, bool contract, bool ignore)
+    {
+        w.GroupBox->setChecked(group);
+        w.HealthCoBox->setChecked(healthCo);
+        w.ContractBox->setChecked(contract);
+        w.CheckBox4->setChecked(ignore);
+    }
+};
 
 // A main window's action by its text (a button's hint or an item's caption).
 QAction* mainAction(const QString& text)
@@ -36,6 +116,234 @@ class TestTreatments : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { TreatmentGiven = false; }
+
+    void destinations_data()
+    {
+        QTest::addColumn<QString>("payers");   // of the client: g group, h health company, c contract
+        QTest::addColumn<QString>("ticked");   // the boxes: g, h, c, i (ignore the health company)
+        QTest::addColumn<QString>("refusal");  // empty: given
+        QTest::addColumn<QString>("flags");    // ISGROUPTREAT, ISHEALTHTREAT, ISCONTRACTTREAT
+        QTest::addColumn<double>("charge");
+        const QString bothGroupAndHealth = QStringLiteral("This treatment cannot be given to both the Health Company and the Group");
+        QTest::newRow("private") << "" << "" << "" << "000" << 40.0;
+        QTest::newRow("group") << "g" << "g" << "" << "100" << 40.0;
+        QTest::newRow("health company") << "h" << "h" << "" << "010" << 40.0;
+        QTest::newRow("health box without a company") << "" << "h" << "" << "000" << 40.0;
+        QTest::newRow("health company ignored") << "h" << "hi" << "" << "000" << 40.0;
+        QTest::newRow("group and health, health ignored") << "gh" << "ghi" << "" << "100" << 40.0;
+        QTest::newRow("group and health") << "gh" << "gh" << bothGroupAndHealth << "" << 0.0;
+        QTest::newRow("contract charges nothing") << "c" << "c" << "" << "001" << 0.0;
+        QTest::newRow("contract box without a contract") << "" << "c" << "" << "000" << 40.0;
+        QTest::newRow("contract and group")
+            << "gc" << "gc" << "This treatment cannot be given to both the Contract and the Group" << "" << 0.0;
+        QTest::newRow("contract and health company")
+            << "hc" << "hc" << "This treatment cannot be given to both the Contract and the Health Company" << "" << 0.0;
+        QTest::newRow("contract, health company ignored") << "hc" << "hci" << "" << "001" << 0.0;
+    }
+    void destinations()
+    {
+        QFETCH(QString, payers);
+        QFETCH(QString, ticked);
+        QFETCH(QString, refusal);
+        QFETCH(QString, flags);
+        QFETCH(double, charge);
+        Practice p;
+        p.setPayers(payers.contains('g'), payers.contains('h'), payers.contains('c'));
+        ScriptedDialogs dialogs;
+        if (payers.size() >= 2)
+            dialogs.expect(BoxKind::Info, kxtest::TextMatch::startsWith(QStringLiteral("This patient has multiple treatment destinations")));
+        Window window;
+        window.tick(ticked.contains('g'), ticked.contains('h'), ticked.contains('c'), ticked.contains('i'));
+        window.pickTreatment(1);
+        if (!refusal.isEmpty())
+            dialogs.expect(BoxKind::Info, refusal);
+        window.w.SaveClick();
+        dialogs.verifyDone();
+        if (!refusal.isEmpty()) {
+            QCOMPARE(p.lines(), 0);
+            QCOMPARE(window.w.TreatmentsGiven->text(), QStringLiteral("0"));
+            return;
+        }
+        QCOMPARE(p.value(QStringLiteral("select isgrouptreat || ishealthtreat || iscontracttreat from pattreat")).toString(),
+                 flags);
+        QCOMPARE(p.value(QStringLiteral("select charge from pattreat")).toDouble(), charge);
+        QCOMPARE(window.w.TreatmentsGiven->text(), QStringLiteral("1"));
+        QVERIFY(TreatmentGiven);
+    }
+
+    void boxesAreTickedOncePerShowing()
+    {
+        Practice p;
+        p.setPayers(true, false, false);
+        ScriptedDialogs dialogs;
+        Window window;
+        QVERIFY(window.w.GroupBox->isChecked());
+        // The user makes it private; a message box in front and back again
+        // must not tick the box behind the user's back.
+        window.w.GroupBox->setChecked(false);
+        window.pickTreatment(1);
+        window.w.FormActivate();
+        QVERIFY(!window.w.GroupBox->isChecked());
+        dialogs.expect(BoxKind::Message, "No treatment or item has been selected");
+        window.w.SaveClick();
+        window.pickTreatment(1);
+        window.w.SaveClick();
+        QCOMPARE(p.value(QStringLiteral("select isgrouptreat from pattreat")).toString(), QStringLiteral("0"));
+    }
+
+    void aSaveGivesWhatTheWindowShows()
+    {
+        Practice p;
+        p.practice.exec(QStringLiteral("update patper set actived = 'Dormant' where accnumber = 7"));
+        p.setPayers(false, true, false);
+        Window window;
+        window.w.CheckBox4->setChecked(false);  // as another test may have left it
+        QCOMPARE(window.w.HealthCoChooser->count(), 2);
+        QCOMPARE(window.w.HealthCoChooser->itemText(1), QStringLiteral("Westcare"));
+        window.w.HealthCoChosen(1);  // the company's own tariff
+        QCOMPARE(window.w.IBQuery1.recordCount(), 1);
+        QCOMPARE(window.w.PhysioLookup->key().toInt(), 1);  // the client's own practitioner
+        window.w.PhysioLookup->setKey(2);
+        emit window.w.PhysioLookup->keyChosen(2);  // picked for every later Save
+        window.w.TreatmentDate->setDate(QDate(2024, 3, 5));
+        window.w.VatRate->setCurrentText(QStringLiteral("17.5"));
+        window.pickTreatment(2);
+        window.w.SaveClick();
+        window.w.VatRate->setCurrentText(QStringLiteral("seventeen"));  // not a number: no VAT
+        window.pickTreatment(2);
+        window.w.SaveClick();
+        QCOMPARE(p.value(QStringLiteral("select list(line || '/' || cast(charge as numeric(9, 2)) || '/' || phynumber "
+                                        "|| '/' || episode || '/' || dat_ || '/' || cast(vatrate as numeric(5, 1)) || '/' "
+                                        "|| cast(vat as numeric(9, 2)) || '/' || ishealthtreat, ';') from pattreat"))
+                     .toString(),
+                 QStringLiteral("Westcare session/55.00/2/2/2024-03-05/17.5/9.63/1;"
+                                "Westcare session/55.00/2/2/2024-03-05/0.0/0.00/1"));
+        QCOMPARE(window.w.TreatmentsGiven->text(), QStringLiteral("2"));
+        ScriptedDialogs dialogs;
+        dialogs.expectQuestion(kxtest::TextMatch::startsWith(QStringLiteral("This patient is currently marked as dormant")), Answer::Yes);
+        window.w.reject();
+        QCOMPARE(p.value(QStringLiteral("select actived from patper where accnumber = 7")).toString(),
+                 QStringLiteral("Active"));
+    }
+
+    void stock_data()
+    {
+        QTest::addColumn<int>("inStock");
+        QTest::addColumn<int>("left");
+        QTest::newRow("the last unit") << 1 << 0;
+        QTest::newRow("none left") << 0 << 0;
+        QTest::newRow("below none") << -1 << -1;
+    }
+    void stock()
+    {
+        QFETCH(int, inStock);
+        QFETCH(int, left);
+        Practice p;
+        p.practice.exec(QStringLiteral("update item set numinstock = %1").arg(inStock));
+        p.setPayers(false, false, false);
+        ScriptedDialogs dialogs;
+        Window window;
+        window.pickItem(1);
+        dialogs.expect(inStock > 0 ? BoxKind::Info : BoxKind::Warning, inStock > 0 ? ReorderText : OutOfStockText);
+        window.w.SaveClick();
+        QCOMPARE(p.stock(), left);
+        QCOMPARE(p.lines(), inStock > 0 ? 1 : 0);
+        QCOMPARE(window.w.ItemsGiven->text(), inStock > 0 ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
+    void twoStationsTakeTheLastUnit()
+    {
+        Practice p;
+        p.setPayers(false, false, false);
+        Window window;  // shows one in stock
+        window.pickItem(1);
+        {
+            // Another station gives the last unit meanwhile.
+            db::Connection other;
+            other.setDatabaseName(p.practice.path());
+            other.setUserName(QStringLiteral("SYSDBA"));
+            other.open();
+            db::Transaction transaction(other);
+            TreatmentGiver giver(other, transaction);
+            GiveTreatmentRequest request;
+            request.account = 7;
+            request.line = QStringLiteral("Lumbar roll");
+            request.item = 1;
+            request.date = QDate::currentDate();
+            giver.Give(request);
+            QVERIFY_THROWS_EXCEPTION(OutOfStock, giver.Give(request));
+        }
+        ScriptedDialogs dialogs;
+        dialogs.expect(BoxKind::Warning, OutOfStockText);
+        window.w.SaveClick();
+        QCOMPARE(p.stock(), 0);
+        QCOMPARE(p.lines(), 1);
+        QCOMPARE(window.w.ItemsGiven->text(), QStringLiteral("0"));
+        QCOMPARE(window.w.IBQuery3.field(QStringLiteral("NUMINSTOCK")).asInteger(), 0);  // shown anew
+    }
+
+    void aFailedSaveLeavesNothingAndCountsNothing()
+    {
+        Practice p;
+        p.practice.exec(QStringLiteral("alter table pattreat add constraint refuse_roll check (line <> 'Lumbar roll')"));
+        p.setPayers(false, false, false);
+        ScriptedDialogs dialogs;
+        Window window;
+        window.pickItem(1);
+        dialogs.expect(BoxKind::Info, kxtest::TextMatch::startsWith(QStringLiteral("Operation violates CHECK constraint REFUSE_ROLL")));
+        window.w.SaveClick();
+        QCOMPARE(p.stock(), 1);  // the unit taken went back with the line
+        QCOMPARE(p.lines(), 0);
+        QCOMPARE(window.w.ItemsGiven->text(), QStringLiteral("0"));
+        QVERIFY(!TreatmentGiven);
+        QCOMPARE(window.w.IBQuery3.field(QStringLiteral("ITEMNUM")).asInteger(), 1);  // still on the item
+        window.pickTreatment(1);  // the window goes on working
+        window.w.SaveClick();
+        QCOMPARE(window.w.TreatmentsGiven->text(), QStringLiteral("1"));
+        window.w.reject();
+    }
+
+    void saveRefusals()
+    {
+        Practice p;
+        p.practice.exec(QStringLiteral("update patper set phynumber = null where accnumber = 7"));
+        p.practice.exec(QStringLiteral("delete from treat"));
+        p.setPayers(false, false, false);
+        ScriptedDialogs dialogs;
+        dialogs.expect(BoxKind::Message, NoPractitioner);
+        Window window;
+        dialogs.expect(BoxKind::Message, "No treatment or item has been selected");
+        window.w.SaveClick();
+        window.w.LastGrid = QStringLiteral("DB1");  // a click on the empty tariff
+        dialogs.expect(BoxKind::Warning, "Cannot add an empty treatment");
+        window.w.SaveClick();
+        window.w.TreatmentDate->setDate({});
+        dialogs.expect(BoxKind::Message, "Invalid treatment date");
+        window.w.SaveClick();
+        QCOMPARE(p.lines(), 0);
+    }
+
+    void giveTreatmentFromTheEventsPage()
+    {
+        Practice p;
+        billing::attachCommands(*mainform);
+        p.setPayers(false, false, true);
+        ModalDrivers drivers;
+        drivers.on(QStringLiteral("TSelectTreatment"), [](QDialog& d) {
+            auto& w = static_cast<TSelectTreatment&>(d);
+            QVERIFY(w.HasContract && !w.HasGroup && !w.HasHealthCo);
+            QVERIFY(w.ContractBox->isChecked());
+            w.LastGrid = QStringLiteral("DB1");
+            w.SaveClick();
+            w.reject();
+        });
+        mainAction(QStringLiteral("Give treatment"))->trigger();
+        QCOMPARE(drivers.shown(), QStringList{QStringLiteral("TSelectTreatment")});
+        QCOMPARE(DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).asInteger(), 7);
+        QCOMPARE(mainform->EventsGrid->dataset()->recordCount(), 1);  // the events page shows the new line
+    }
+
     void newTreatmentAddsAStandardTariffLine()
     {
         testing::ProgramPractice p;

@@ -44,4 +44,13 @@ QVariant ProgramPractice::value(const QString& sql, const QVariantMap& params)
     return q.isEmpty() ? QVariant() : q.fieldAt(0).value();
 }
 
+void ProgramPractice::makeCurrent(int account)
+{
+    db::Query& client = DataModule2->Patient_search;
+    client.close();
+    client.setParam(QStringLiteral("account"), account);
+    client.open();
+    mainform->ShowSelectedPatient();
+}
+
 }  // namespace testing

@@ -22,6 +22,8 @@ public:
 
     // The first value of a query, read through a connection of its own.
     QVariant value(const QString& sql, const QVariantMap& params = {});
+    // Makes the client of `account` current, as a search does.
+    void makeCurrent(int account);
 };
 
 }  // namespace testing

@@ -1,0 +1,497 @@
+#include "billing/selecttreatment.h"
+
+#include "core/common.h"
+#include "core/datamod.h"
+#include "core/main.h"
+#include "platform/db/dateedit.h"
+#include "platform/db/lookupcombo.h"
+#include "platform/grid/datagrid.h"
+#include "platform/settings/settings.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/modal.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString TariffGridKey = QStringLiteral("selecttreatmenttreatment");
+const QString ShowItemsValue = QStringLiteral("Show Items");
+const QString IgnoreHealthCoValue = QStringLiteral("Ignore Health Co");
+
+db::Query& client() { return DataModule2->Patient_search; }
+
+// Shows only `columns` of the list, under their labels.
+void showColumns(db::Query& list, const std::vector<std::pair<const char*, const char*>>& columns)
+{
+    for (int i = 0; i < list.fieldCount(); ++i)
+        list.fieldAt(i).setVisible(false);
+    for (const auto& [name, label] : columns) {
+        db::Field& f = list.field(QLatin1String(name));
+        f.setVisible(true);
+        f.setDisplayLabel(QLatin1String(label));
+    }
+    list.field(QStringLiteral("CHARGE")).setCurrency(true);
+}
+
+// A counter: a caption and its value, white bold on black.
+QLabel* counter(QHBoxLayout* row, const QString& caption)
+{
+    auto* value = new QLabel(QStringLiteral("0"));
+    for (QLabel* label : {new QLabel(caption), value}) {
+        label->setStyleSheet(QStringLiteral("background: black; color: white; font-weight: bold; padding: 2px 4px;"));
+        row->addWidget(label);
+    }
+    return value;
+}
+
+void rollbackQuietly(db::Transaction& transaction)
+{
+    try {
+        if (transaction.active())
+            transaction.rollback();
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
+TSelectTreatment::TSelectTreatment(QWidget* parent)
+    : QDialog(parent),
+      IBTransaction1(DataModule2->IBDatabase1),
+      IBQuery1(DataModule2->IBDatabase1, &IBTransaction1),
+      IBQuery2(DataModule2->IBDatabase1, &IBTransaction1),
+      IBQuery3(DataModule2->IBDatabase1, &IBTransaction1),
+      giver_(DataModule2->IBDatabase1, IBTransaction1)
+{
+    TreatmentGiven = false;
+    setupQueries();
+    setupUi();
+    openLists();
+    settings::UserSettings current;
+    ShowItemsBox->setChecked(current.readBool(ShowItemsValue, true));
+    CheckBox4->setChecked(current.readBool(IgnoreHealthCoValue, false));
+    VatRate->setCurrentIndex(0);
+}
+
+TSelectTreatment::~TSelectTreatment()
+{
+    DataModule2->getitems.close();
+    DataModule2->GetTreatments.close();
+    try {
+        settings::UserSettings current;
+        current.writeBool(ShowItemsValue, ShowItemsBox->isChecked());
+        current.writeBool(IgnoreHealthCoValue, CheckBox4->isChecked());
+    } catch (const std::exception& e) {
+        qWarning("the treatment window's settings were not saved: %s", e.what());
+    }
+}
+
+void TSelectTreatment::setupQueries()
+{
+    IBQuery1.setSQL(QStringLiteral(
+        "select treatnum, code, sitecode, line, charge, healthco from treat where healthco = :num order by line"));
+    IBQuery1.setParam(QStringLiteral("num"), 0);
+    IBQuery1.afterOpen = [](db::Query& q) {
+        showColumns(q, {{"CODE", "Code"}, {"SITECODE", "Site ID"}, {"LINE", "Event"}, {"CHARGE", "Charge"}});
+    };
+    IBQuery2.setSQL(QStringLiteral("select * from healthco where comnumber = :num order by name"));
+    IBQuery3.setSQL(QStringLiteral("select itemnum, prodcode, sitecode, reorderlev, line, charge, numinstock "
+                                   "from item order by line"));
+    IBQuery3.afterOpen = [](db::Query& q) {
+        showColumns(q, {{"PRODCODE", "Code"}, {"SITECODE", "Site ID"}, {"REORDERLEV", "Reorder level"},
+                        {"LINE", "Item"}, {"CHARGE", "Charge"}, {"NUMINSTOCK", "In stock"}});
+    };
+}
+
+void TSelectTreatment::setupUi()
+{
+    setObjectName(QStringLiteral("SelectTreatment"));
+    setWindowTitle(QStringLiteral("Please select an event"));
+    resize(1000, 600);
+
+    PhysioLookup = new db::LookupCombo;
+    PhysioLookup->setLookup(&DataModule2->GetPhysios, QStringLiteral("PHYNUMBER"),
+                            {QStringLiteral("TITLE"), QStringLiteral("FIRST"), QStringLiteral("SURNAME")},
+                            {QStringLiteral("TITLE"), QStringLiteral("FIRST"), QStringLiteral("SURNAME")});
+    PhysioLookup->setPlaceholderText(QStringLiteral("Select Practitioner"));
+    PhysioLookup->setMinimumWidth(200);
+    connect(PhysioLookup, &db::LookupCombo::keyChosen, this, [this](const QVariant& key) { physio_ = key; });
+
+    TreatmentDate = new db::DateEdit;
+    TreatmentDate->setDate(QDate::currentDate());
+    auto* today = new QToolButton;
+    today->setText(QStringLiteral("Today"));
+    connect(today, &QToolButton::clicked, this, [this] { TreatmentDate->setDate(QDate::currentDate()); });
+
+    HealthCoChooser = new QComboBox;
+    HealthCoChooser->setToolTip(QStringLiteral("This is the Health Company assigned to the Patient"));
+    connect(HealthCoChooser, &QComboBox::activated, this, &TSelectTreatment::HealthCoChosen);
+
+    GroupBox = new QCheckBox(QStringLiteral("Mark as group?"));
+    HealthCoBox = new QCheckBox(QStringLiteral("Mark as Health Company?"));
+    ContractBox = new QCheckBox(QStringLiteral("Mark as contract?"));
+    CheckBox4 = new QCheckBox(QStringLiteral("Ignore \"Mark as Health Company\""));
+    ShowItemsBox = new QCheckBox(QStringLiteral("Show items?"));
+    auto* showAll = new QPushButton(QStringLiteral("Show all treatments"));
+    connect(showAll, &QPushButton::clicked, this, &TSelectTreatment::ShowAllTreatments);
+    auto* vatCaption = new QLabel(QStringLiteral("VAT Rate"));
+    vatCaption->installEventFilter(this);
+    VatRate = new QComboBox;
+    VatRate->setEditable(true);
+    VatRate->addItems(VatRates());
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(PhysioLookup);
+    top->addWidget(TreatmentDate);
+    top->addWidget(today);
+    top->addWidget(HealthCoChooser, 1);
+    auto* boxes = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{GroupBox, HealthCoBox, ContractBox, CheckBox4, ShowItemsBox,
+                                                       showAll, vatCaption, VatRate})
+        boxes->addWidget(w);
+    boxes->addStretch();
+    auto* counters = new QHBoxLayout;
+    TreatmentsGiven = counter(counters, QStringLiteral("Treatments given:"));
+    ItemsGiven = counter(counters, QStringLiteral("Items given:"));
+    counters->addStretch();
+
+    const GridColours colours = mainform ? mainform->gridColours() : GridColours{Qt::white, {}, {}, {}, Qt::black};
+    const grid::RowColours plain{colours.privateRow, colours.text};
+    TariffGrid = new grid::DataGrid;
+    TariffGrid->setLayoutKey(settings::UserSettings().subKey(TariffGridKey));
+    TariffGrid->restoreLayout();
+    ItemsGrid = new grid::DataGrid;
+    for (grid::DataGrid* g : {TariffGrid, ItemsGrid})
+        g->setRowColours([plain](const grid::GridRow&) { return plain; });
+    TariffGrid->setDataset(&IBQuery1);
+    ItemsGrid->setDataset(&IBQuery3);
+    TariffGrid->sortBy(QStringLiteral("LINE"), Qt::AscendingOrder);
+    // The grid the user last picked a row in is the one Save gives from.
+    const auto picked = [this](grid::DataGrid* g, const QString& name) {
+        connect(&g->view(), &QTableView::pressed, this, [this, name] { LastGrid = name; });
+        connect(&g->view(), &QTableView::activated, this, [this, name] { LastGrid = name; });
+    };
+    picked(TariffGrid, QStringLiteral("DB1"));
+    picked(ItemsGrid, QStringLiteral("DB2"));
+    splitter_ = new QSplitter;
+    splitter_->addWidget(TariffGrid);
+    splitter_->addWidget(ItemsGrid);
+    splitter_->setStretchFactor(0, 3);
+    splitter_->setStretchFactor(1, 2);
+    connect(ShowItemsBox, &QCheckBox::toggled, ItemsGrid, &QWidget::setVisible);
+
+    SaveButton = new QPushButton(QStringLiteral("Save"));
+    SaveButton->setDefault(true);
+    connect(SaveButton, &QPushButton::clicked, this, &TSelectTreatment::SaveClick);
+    SearchItems = new QLineEdit;
+    connect(SearchItems, &QLineEdit::textChanged, this, &TSelectTreatment::SearchItemsChange);
+    auto* close = new QPushButton(QStringLiteral("Close"));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(SaveButton);
+    bottom->addWidget(new QLabel(QStringLiteral("Search Items")));
+    bottom->addWidget(SearchItems);
+    bottom->addStretch();
+    bottom->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(boxes);
+    layout->addLayout(counters);
+    layout->addWidget(splitter_, 1);
+    layout->addLayout(bottom);
+}
+
+void TSelectTreatment::openLists()
+{
+    try {
+        IBTransaction1.ensureStarted();
+        IBQuery1.open();
+        IBQuery3.open();
+    } catch (const std::exception& e) {
+        rollbackQuietly(IBTransaction1);
+        ui::dialogs().info(ExceptionMessage(e));
+    }
+}
+
+bool TSelectTreatment::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click on the caption "VAT Rate" saves, as the Save button does.
+    if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QLabel*>(watched)) {
+        SaveClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TSelectTreatment::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous() && !shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TSelectTreatment::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())
+        shown_ = false;
+}
+
+bool TSelectTreatment::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QDialog::event(event);
+}
+
+void TSelectTreatment::FormShow()
+{
+    bool several = false;
+    const DestinationTicks ticks = InitialTicks(Payers(), several);
+    GroupBox->setChecked(ticks.group);
+    HealthCoBox->setChecked(ticks.healthCo);
+    ContractBox->setChecked(ticks.contract);
+    if (several)
+        ui::dialogs().info(QStringLiteral(
+            "This patient has multiple treatment destinations\rPlease select the correct destination for the "
+            "treatment otherwise leave blank\rif the treatment is private"));
+    placePractitioner();
+    fillHealthCoChooser();
+    LastGrid.clear();
+}
+
+void TSelectTreatment::FormActivate() { LastGrid.clear(); }
+
+void TSelectTreatment::placePractitioner()
+{
+    db::Query& physios = DataModule2->GetPhysios;
+    try {
+        physios.close();
+        physios.open();
+        physios.first();
+    } catch (const std::exception& e) {
+        ui::dialogs().info(ExceptionMessage(e));
+        return;
+    }
+    const QVariant own = client().isOpen() ? client().field(QStringLiteral("PHYNUMBER")).value() : QVariant();
+    if (own.isNull() || !physios.locate(QStringLiteral("PHYNUMBER"), {own})) {
+        ui::dialogs().message(QStringLiteral("No practitioner is assigned to this patient"));
+        return;
+    }
+    PhysioLookup->setKey(own);
+}
+
+void TSelectTreatment::fillHealthCoChooser()
+{
+    HealthCoChooser->clear();
+    const QVariant company = client().isOpen() ? client().field(QStringLiteral("COMNUMBER")).value() : QVariant();
+    if (company.isNull()) {
+        HealthCoChooser->addItem(QStringLiteral("No Health Company Assigned"), 0);
+        return;
+    }
+    HealthCoChooser->addItem(QStringLiteral("Click to show Health Co. treatments"), 0);
+    try {
+        IBTransaction1.ensureStarted();
+        IBQuery2.close();
+        IBQuery2.setParam(QStringLiteral("num"), company);
+        IBQuery2.open();
+        for (IBQuery2.first(); !IBQuery2.eof(); IBQuery2.next())
+            HealthCoChooser->addItem(IBQuery2.field(QStringLiteral("NAME")).asString(),
+                                     IBQuery2.field(QStringLiteral("COMNUMBER")).value());
+    } catch (const std::exception& e) {
+        ui::dialogs().info(ExceptionMessage(e));
+    }
+    HealthCoChooser->setCurrentIndex(0);
+}
+
+void TSelectTreatment::reopenTariff(int healthCo)
+{
+    try {
+        IBTransaction1.ensureStarted();
+        IBQuery1.setParam(QStringLiteral("num"), healthCo);
+        IBQuery1.reopen();
+    } catch (const std::exception& e) {
+        rollbackQuietly(IBTransaction1);
+        ui::dialogs().info(ExceptionMessage(e));
+    }
+}
+
+void TSelectTreatment::HealthCoChosen(int index) { reopenTariff(HealthCoChooser->itemData(index).toInt()); }
+
+void TSelectTreatment::ShowAllTreatments()
+{
+    reopenTariff(0);
+    HealthCoChooser->setCurrentIndex(0);
+}
+
+void TSelectTreatment::SearchItemsChange(const QString& text)
+{
+    if (IBQuery3.isOpen() && !text.isEmpty())
+        IBQuery3.locate(QStringLiteral("LINE"), {text}, db::LocateCaseInsensitive | db::LocatePartialKey);
+}
+
+void TSelectTreatment::SaveClick()
+{
+    if (!TreatmentDate->date().isValid()) {
+        ui::dialogs().message(QStringLiteral("Invalid treatment date"));
+        return;
+    }
+    if (LastGrid.isEmpty()) {
+        ui::dialogs().message(QStringLiteral("No treatment or item has been selected"));
+        return;
+    }
+    const DestinationTicks ticks{GroupBox->isChecked(), HealthCoBox->isChecked(), ContractBox->isChecked(),
+                                 CheckBox4->isChecked()};
+    if (const QString refusal = DestinationConflict(ticks); !refusal.isEmpty()) {
+        ui::dialogs().info(refusal);
+        return;
+    }
+    std::optional<GiveTreatmentRequest> request = LastGrid == QLatin1String("DB1") ? treatmentRequest() : itemRequest();
+    if (!request)
+        return;
+    request->destination = DestinationOf(Payers(), ticks);
+    if (give(*request)) {
+        QLabel* shown = request->item.isNull() ? TreatmentsGiven : ItemsGiven;
+        int& count = request->item.isNull() ? treatmentsGiven_ : itemsGiven_;
+        shown->setText(QString::number(++count));
+        if (!request->item.isNull())
+            reportReorderLevel();
+    }
+}
+
+std::optional<GiveTreatmentRequest> TSelectTreatment::treatmentRequest()
+{
+    if (!IBQuery1.isOpen() || IBQuery1.isEmpty() || IBQuery1.field(QStringLiteral("LINE")).isNull()) {
+        ui::dialogs().warning(QStringLiteral("Cannot add an empty treatment"));
+        return std::nullopt;
+    }
+    return requestFrom(IBQuery1);
+}
+
+std::optional<GiveTreatmentRequest> TSelectTreatment::itemRequest()
+{
+    if (!IBQuery3.isOpen() || IBQuery3.isEmpty() || IBQuery3.field(QStringLiteral("LINE")).isNull()) {
+        ui::dialogs().warning(QStringLiteral("Cannot add an empty item"));
+        return std::nullopt;
+    }
+    // The count shown; the write checks it again, as another station may
+    // have taken the last unit since.
+    if (IBQuery3.field(QStringLiteral("NUMINSTOCK")).asInteger() <= 0) {
+        ui::dialogs().warning(OutOfStock().what());
+        return std::nullopt;
+    }
+    GiveTreatmentRequest request = requestFrom(IBQuery3);
+    request.item = IBQuery3.field(QStringLiteral("ITEMNUM")).value();
+    return request;
+}
+
+GiveTreatmentRequest TSelectTreatment::requestFrom(const db::Query& list)
+{
+    GiveTreatmentRequest request;
+    request.account = FromDiary ? TreatAccount : int(client().field(QStringLiteral("ACCNUMBER")).asInteger());
+    request.episode = FromDiary ? QVariant(TreatEpisode) : client().field(QStringLiteral("EPISODE")).value();
+    request.physio = physio_.isNull() ? client().field(QStringLiteral("PHYNUMBER")).value() : physio_;
+    request.line = list.field(QStringLiteral("LINE")).asString();
+    request.charge = Money::fromVariant(list.field(QStringLiteral("CHARGE")).value());
+    request.siteCode = list.field(QStringLiteral("SITECODE")).value();
+    request.date = TreatmentDate->date();
+    request.vatRate = VatRateOf(VatRate->currentText());
+    return request;
+}
+
+bool TSelectTreatment::give(const GiveTreatmentRequest& request)
+{
+    const QVariant treatNum = IBQuery1.isOpen() && !IBQuery1.isEmpty() ? IBQuery1.field(QStringLiteral("TREATNUM")).value() : QVariant();
+    const QVariant itemNum = IBQuery3.isOpen() && !IBQuery3.isEmpty() ? IBQuery3.field(QStringLiteral("ITEMNUM")).value() : QVariant();
+    bool given = false;
+    try {
+        giver_.Give(request);
+        TreatmentGiven = true;
+        given = true;
+    } catch (const OutOfStock& e) {
+        ui::dialogs().warning(QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+    }
+    reopenAndRelocate(treatNum, itemNum);
+    return given;
+}
+
+void TSelectTreatment::reopenAndRelocate(const QVariant& treatNum, const QVariant& itemNum)
+{
+    try {
+        IBTransaction1.ensureStarted();
+        for (db::Query* list : {&IBQuery1, &IBQuery2, &IBQuery3}) {
+            if (list != &IBQuery2 || !IBQuery2.param(QStringLiteral("num")).isNull())
+                list->reopen();
+        }
+        if (!treatNum.isNull())
+            IBQuery1.locate(QStringLiteral("TREATNUM"), {treatNum});
+        if (!itemNum.isNull())
+            IBQuery3.locate(QStringLiteral("ITEMNUM"), {itemNum});
+    } catch (const std::exception& e) {
+        rollbackQuietly(IBTransaction1);
+        ui::dialogs().info(ExceptionMessage(e));
+    }
+}
+
+void TSelectTreatment::reportReorderLevel()
+{
+    if (!IBQuery3.isOpen() || IBQuery3.isEmpty())
+        return;
+    const db::Field& level = IBQuery3.field(QStringLiteral("REORDERLEV"));
+    if (!level.isNull() && level.asInteger() >= IBQuery3.field(QStringLiteral("NUMINSTOCK")).asInteger())
+        ui::dialogs().info(QStringLiteral("This item has reached its re-order level"));
+}
+
+void TSelectTreatment::done(int result)
+{
+    if (TreatmentGiven)
+        activateClient();
+    QDialog::done(result);
+}
+
+void TSelectTreatment::activateClient()
+{
+    TDataModule2& data = *DataModule2;
+    try {
+        if (client().isOpen() && !client().isEmpty() &&
+            client().field(QStringLiteral("ACTIVED")).asString() == QLatin1String("Dormant") &&
+            ui::dialogs().question(QStringLiteral("This patient is currently marked as dormant. You have given a "
+                                                  "treatment to their account\rDo you wish to mark this patient as "
+                                                  "now active?")) == ui::Answer::Yes) {
+            if (client().state() == db::DatasetState::Browse)
+                client().edit();
+            client().field(QStringLiteral("ACTIVED")).setValue(QStringLiteral("Active"));
+            client().post();
+        }
+        data.CloseAllQueries();
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e);
+        rollbackQuietly(data.IBTransaction1);
+    }
+    data.ReopenLookups();
+}
+
+void GiveTreatment(const ClientPayers& payers)
+{
+    TSelectTreatment window;
+    window.HasGroup = payers.HasGroup;
+    window.HasHealthCo = payers.HasHealthCo;
+    window.HasContract = payers.HasContract;
+    ui::execModal(window);
+}
