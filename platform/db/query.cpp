@@ -3,6 +3,7 @@
 #include "platform/db/sqlparams.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
+#include "platform/ui/dates.h"
 
 #include <QDebug>
 #include <QLocale>
@@ -20,13 +21,7 @@ using detail::Statement;
 
 namespace {
 
-QString shortDateFormat()
-{
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return format;
-}
+using ui::shortDateFormat;
 
 QDate parseDate(const QString& text)
 {

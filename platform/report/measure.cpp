@@ -1,0 +1,67 @@
+#include "platform/report/measure.h"
+
+#include <QTextLayout>
+
+namespace report {
+
+Measure::Measure() : device_(1, 1, QImage::Format_ARGB32)
+{
+    const int dotsPerMeter = qRound(kDpi / 0.0254);
+    device_.setDotsPerMeterX(dotsPerMeter);
+    device_.setDotsPerMeterY(dotsPerMeter);
+}
+
+const QFontMetricsF& Measure::metrics(const QFont& font)
+{
+    const QString key = font.key();
+    auto found = metrics_.find(key);
+    if (found == metrics_.end())
+        found = metrics_.insert(key, QFontMetricsF(font, &device_));
+    return *found;
+}
+
+double Measure::lineHeight(const QFont& font)
+{
+    return toMm(metrics(font).height());
+}
+
+double Measure::width(const QFont& font, const QString& text)
+{
+    return toMm(metrics(font).horizontalAdvance(text));
+}
+
+QStringList Measure::lines(const QFont& font, const QString& text, double wrapWidth)
+{
+    QString normal = text;
+    normal.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList paragraphs = normal.split(QLatin1Char('\n'));
+    if (wrapWidth <= 0)
+        return paragraphs;
+
+    QStringList result;
+    const double widthPixels = toPixels(wrapWidth);
+    for (const QString& paragraph : paragraphs) {
+        if (paragraph.isEmpty() || metrics(font).horizontalAdvance(paragraph) <= widthPixels) {
+            result << paragraph;
+            continue;
+        }
+        QTextLayout layout(paragraph, font, &device_);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(widthPixels);
+            // The blanks a line was broken at are not printed.
+            QString piece = paragraph.mid(line.textStart(), line.textLength());
+            while (!piece.isEmpty() && piece.back().isSpace())
+                piece.chop(1);
+            result << piece;
+        }
+        layout.endLayout();
+    }
+    return result;
+}
+
+}  // namespace report

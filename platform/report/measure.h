@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+namespace report {
+
+// Measures texts for the layout, in millimetres, on a reference device of
+// fine resolution, so that a report lays out the same on screen, printer
+// and PDF (painting places each laid-out line and never wraps again).
+class Measure {
+public:
+    static constexpr double kDpi = 1200;
+
+    Measure();
+    QPaintDevice* device() { return &device_; }
+    static double toMm(double pixels) { return pixels * 25.4 / kDpi; }
+    static double toPixels(double mm) { return mm * kDpi / 25.4; }
+
+    double lineHeight(const QFont& font);
+    double width(const QFont& font, const QString& text);
+    // The text broken into lines: at "\n" (also "\r\n" and "\r"), and, when
+    // `wrapWidth` is above 0, between words to fit that width.
+    QStringList lines(const QFont& font, const QString& text, double wrapWidth);
+
+private:
+    const QFontMetricsF& metrics(const QFont& font);
+
+    QImage device_;
+    QHash<QString, QFontMetricsF> metrics_;
+};
+
+}  // namespace report
