@@ -17,7 +17,7 @@ SettingsError::SettingsError(const QString& message)
 namespace {
 
 constexpr QChar kQuote = u'"';
-constexpr QChar kByteOrderMark = QChar(0xFEFF);
+const QByteArray kUtf8ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 bool sameName(const QString& a, const QString& b)
 {
@@ -106,28 +106,32 @@ IniFile::IniFile(QString path) : path_(std::move(path))
         return;
     if (!file.open(QIODevice::ReadOnly))
         throw SettingsError(QStringLiteral("Cannot read %1: %2").arg(path_, file.errorString()));
-    parse(QString::fromUtf8(file.readAll()));
+    parse(file.readAll());
 }
 
-void IniFile::parse(const QString& content)
+void IniFile::parse(const QByteArray& content)
 {
-    QString text = content;
-    byteOrderMark_ = text.startsWith(kByteOrderMark);
+    QByteArray bytes = content;
+    byteOrderMark_ = bytes.startsWith(kUtf8ByteOrderMark);
     if (byteOrderMark_)
-        text.remove(0, 1);
-    if (text.contains(QStringLiteral("\r\n")))
+        bytes.remove(0, kUtf8ByteOrderMark.size());
+    if (bytes.contains("\r\n"))
         lineEnd_ = QStringLiteral("\r\n");
-    QStringList rawLines = text.split(u'\n');
-    if (text.endsWith(u'\n'))
-        rawLines.removeLast();
 
     QString section;
-    for (QString raw : rawLines) {
-        if (raw.endsWith(u'\r'))
-            raw.chop(1);
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        end = end < 0 ? bytes.size() : end + 1;
         Line line;
-        line.text = raw;
-        const QString trimmed = raw.trimmed();
+        line.raw = bytes.mid(start, end - start);
+        start = end;
+        QByteArray content = line.raw;
+        while (content.endsWith('\n') || content.endsWith('\r'))
+            content.chop(1);
+        // Bytes that are not UTF-8 read as replacement characters; the line
+        // itself is written back as read unless the program changes it.
+        line.text = QString::fromUtf8(content);
+        const QString trimmed = line.text.trimmed();
         if (trimmed.startsWith(u'[') && trimmed.contains(u']')) {
             line.kind = Line::Header;
             section = trimmed.mid(1, trimmed.lastIndexOf(u']') - 1).trimmed();
@@ -302,15 +306,20 @@ bool IniFile::eraseSection(const QString& section)
 
 void IniFile::save() const
 {
-    QString content = byteOrderMark_ ? QString(kByteOrderMark) : QString();
-    for (const Line& line : lines_)
-        content += line.text + lineEnd_;
+    QByteArray content = byteOrderMark_ ? kUtf8ByteOrderMark : QByteArray();
+    const QByteArray lineEnd = lineEnd_.toUtf8();
+    for (const Line& line : lines_) {
+        // A last line read without its line end gets one when lines follow it.
+        if (!content.isEmpty() && !content.endsWith('\n'))
+            content += lineEnd;
+        content += line.raw.isEmpty() ? line.text.toUtf8() + lineEnd : line.raw;
+    }
 
     const QFileInfo target(path_);
     if (!QDir().mkpath(target.absolutePath()))
         throw SettingsError(QStringLiteral("Cannot create the folder %1").arg(target.absolutePath()));
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content.toUtf8()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) < 0 || !file.commit())
         throw SettingsError(QStringLiteral("Cannot write %1: %2").arg(path_, file.errorString()));
 }
 

@@ -26,6 +26,9 @@ private:
 // Values are written as they stand, except one with surrounding blanks, a line
 // break or a leading double quote: that one is written in double quotes with
 // backslash escapes, so that every text reads back exactly.
+//
+// A line the program did not change is written back byte for byte as it was
+// read, line end included, even when it holds bytes that are not UTF-8.
 class IniFile {
 public:
     // A missing file reads as empty; an unreadable one throws SettingsError.
@@ -67,9 +70,10 @@ private:
         QString key;
         QString value;
         QString text;  // the line as written
+        QByteArray raw;  // the bytes read, line end included; empty once changed
     };
 
-    void parse(const QString& content);
+    void parse(const QByteArray& content);
     int findEntry(const QString& section, const QString& key) const;
     int insertPosition(const QString& section) const;
     static Line entryLine(const QString& section, const QString& key, const QString& value);

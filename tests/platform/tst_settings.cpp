@@ -95,6 +95,7 @@ private slots:
     void iniFileKeepsLayout_data();
     void iniFileKeepsLayout();
     void iniFileEraseSectionLeavesNextHeading();
+    void savingKeepsUntouchedBytes();
 
     void programDir_data();
     void programDir();
@@ -374,6 +375,31 @@ void tst_Settings::iniFileEraseSectionLeavesNextHeading()
     QVERIFY(ini.deleteKey(QStringLiteral("b"), QStringLiteral("Z")));
     ini.save();
     QCOMPARE(readFile(path), QStringLiteral("\n; heads B\n[B]\n"));
+}
+
+// Lines the program did not change go back to disk byte for byte: bytes that
+// are not UTF-8, mixed line ends, a last line without its line end.
+void tst_Settings::savingKeepsUntouchedBytes()
+{
+    const QString path = UserSettings::filePath();
+    const QByteArray before = QByteArrayLiteral(
+        "; caf\xE9 in Latin-1\r\n"
+        "[SOFTWARE\\KESTRIX\\CURRENT]\n"
+        "Current User=J\xF6rg\r\n"
+        "garbage \xFF\xFE line\n"
+        "Server=MAIN");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    UserSettings key;
+    QCOMPARE(key.readString(QStringLiteral("Server")), QStringLiteral("MAIN"));
+    key.writeString(QStringLiteral("ActiveServer"), QStringLiteral("local"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before + QByteArrayLiteral("\r\nActiveServer=local\r\n"));
 }
 
 void tst_Settings::programDir_data()
