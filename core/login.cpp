@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 TLog_In::TLog_In(Tmainform& main, QWidget* parent) : QDialog(parent), main_(main)
 {
     setupUi();
@@ -82,6 +84,17 @@ void TLog_In::FormCreate()
     ComboBox1->addItem(QStringLiteral("local"));
     ComboBox1->setCurrentIndex(0);
     ComboBox3->setCurrentText(practice::TcpIp);
+    // Settings that cannot be read or saved leave the boxes at their
+    // defaults: the login itself goes on.
+    try {
+        readSettings();
+    } catch (const settings::SettingsError& e) {
+        settingsNotSaved(e);
+    }
+}
+
+void TLog_In::readSettings()
+{
     settings::UserSettings key;
     if (!key.keyExists()) {
         key.createKey();
@@ -103,6 +116,14 @@ void TLog_In::FormCreate()
     Edit1->setText(key.readString(QStringLiteral("Current User")));
 }
 
+void TLog_In::settingsNotSaved(const settings::SettingsError& e)
+{
+    if (std::exchange(settingsFaultShown_, true))
+        return;
+    ui::dialogs().warning(QStringLiteral("Your settings cannot be saved, so this login will not be remembered.\r") +
+                          e.message());
+}
+
 void TLog_In::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -121,19 +142,24 @@ void TLog_In::SpeedButton1Click()
     ComboBox2->setCurrentIndex(ComboBox2->count() - 1);
 }
 
+void TLog_In::saveSettings(const QString& server, const QString& path)
+{
+    settings::UserSettings key;
+    key.writeString(QStringLiteral("Current Database"), path);
+    key.writeString(QStringLiteral("Current User"), Edit1->text());
+    if (!practice::isLocalServer(server))
+        key.writeString(QStringLiteral("Server"), server);
+    key.writeString(QStringLiteral("ActiveServer"), server);
+}
+
 void TLog_In::BitBtn1Click()
 {
     const QString server = ComboBox1->currentText();
     const QString path = ComboBox2->currentText();
     try {
-        settings::UserSettings key;
-        key.writeString(QStringLiteral("Current Database"), path);
-        key.writeString(QStringLiteral("Current User"), Edit1->text());
-        if (!practice::isLocalServer(server))
-            key.writeString(QStringLiteral("Server"), server);
-        key.writeString(QStringLiteral("ActiveServer"), server);
-    } catch (const std::exception& e) {
-        ui::dialogs().warning(QString::fromUtf8(e.what()));
+        saveSettings(server, path);
+    } catch (const settings::SettingsError& e) {
+        settingsNotSaved(e);
     }
     main_.ConnectionString = practice::connectionString(server, ComboBox3->currentText(), path, main_.ConnectionString);
     main_.Password = Edit2->text();

@@ -8,6 +8,9 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class Tmainform;
+namespace settings {
+class SettingsError;
+}
 
 // "Kestrix Practice Login": server, practice, protocol, user and password.
 // OK saves the choices for next time and hands the login values and the
@@ -37,7 +40,12 @@ protected:
 
 private:
     void setupUi();
+    void readSettings();
+    void saveSettings(const QString& server, const QString& path);
+    // Tells once per login that the settings cannot be saved.
+    void settingsNotSaved(const settings::SettingsError& e);
 
     Tmainform& main_;
     QString lettersDirectory_;
+    bool settingsFaultShown_ = false;
 };

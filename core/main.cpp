@@ -602,10 +602,14 @@ void Tmainform::FormCreate()
     PageControl1->setCurrentIndex(0);
     PatientSelected = TreatmentsOpen = PaymentsOpen = InvoicesOpen = false;
 
-    // Alt+L logs in, with or without Shift.
+    // Alt+L logs in, with or without Shift, through the same checks and
+    // error handling as the side bar's "Log In".
     for (const QKeySequence& keys : {QKeySequence(Qt::ALT | Qt::Key_L), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_L)}) {
         auto* shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, &Tmainform::LogIn1Click);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (const Command* login = command(QStringLiteral("LogIn1Click")))
+                runCommand(*login, commandState());
+        });
     }
 }
 

@@ -132,6 +132,51 @@ private slots:
         QVERIFY(mainform->CreateNewPractice1->isEnabled());
     }
 
+    // Settings that cannot be read or written: Alt+L still opens the login
+    // with its defaults, which says once that nothing will be remembered,
+    // and the practice opens.
+    void settingsThatCannotBeSaved_data()
+    {
+        QTest::addColumn<bool>("folderIsAFile");
+        QTest::newRow("settings folder is a file") << true;
+        QTest::newRow("settings file is a folder") << false;
+    }
+    void settingsThatCannotBeSaved()
+    {
+        QFETCH(bool, folderIsAFile);
+        LoginFixture fixture;
+        const QString path = fixture.makePractice(QStringLiteral("clinic.gdb"));
+        QTemporaryDir bad;
+        QString folder = bad.filePath(QStringLiteral("config"));
+        if (folderIsAFile) {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            folder += QStringLiteral("/kestrix");
+        } else {
+            QVERIFY(QDir(folder).mkpath(QStringLiteral("usersettings.ini")));
+        }
+        const QByteArray saved = qgetenv("KX_SETTINGS_DIR");
+        const auto restore = qScopeGuard([&] { qputenv("KX_SETTINGS_DIR", saved); });
+        mainform->show();
+        QVERIFY(QTest::qWaitForWindowActive(mainform));
+        qputenv("KX_SETTINGS_DIR", folder.toUtf8());
+
+        ScriptedDialogs dialogs;
+        dialogs.expect(BoxKind::Warning, TextMatch::startsWith(
+                                             QStringLiteral("Your settings cannot be saved, so this login will not be remembered.")));
+        ModalDrivers drivers;
+        drivers.on(QStringLiteral("TLog_In"), [&](QDialog& d) {
+            auto& login = static_cast<TLog_In&>(d);
+            QCOMPARE(login.ComboBox1->currentText(), QStringLiteral("local"));
+            QCOMPARE(login.ComboBox2->currentText(), QString());
+            loginAs(QStringLiteral("local"), path)(d);
+        });
+        QTest::keyClick(mainform, Qt::Key_L, Qt::AltModifier);
+        QCOMPARE(drivers.shown(), QStringList{QStringLiteral("TLog_In")});
+        QVERIFY(DataModule2->IBDatabase1.connected());
+        dialogs.verifyDone();
+    }
+
     void loginFailures_data()
     {
         QTest::addColumn<QString>("server");
