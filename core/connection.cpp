@@ -74,16 +74,29 @@ bool needsUnavailableProtocol(const QString& connectionString)
     return at > 0 && (colon < 0 || at < colon);
 }
 
+namespace {
+
+// Marks and embeddings that reorder text as it is shown: a name holding them
+// reads differently from the file it names.
+bool isBidiControl(char32_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
 QString practiceNameProblem(const QString& name)
 {
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("A practice name cannot be blank.\rPlease enter another name.");
     const QString refusal = QStringLiteral(
-        "A practice name cannot contain \"/\", \"\\\", \"..\" or control characters, "
+        "A practice name cannot contain \"/\", \"\\\", \":\", \"..\", control characters or text direction marks, "
         "nor start with a dot.\rPlease enter another name.");
     if (name.startsWith(QLatin1Char('.')) || name.contains(QLatin1String("..")) ||
-        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':')))
         return refusal;
-    for (const QChar c : name) {
-        if (c.category() == QChar::Other_Control)
+    for (const char32_t c : name.toUcs4()) {
+        if (QChar::category(c) == QChar::Other_Control || isBidiControl(c))
             return refusal;
     }
     return {};

@@ -38,8 +38,9 @@ QString reachableDatabaseName(const QString& connectionString);
 bool needsUnavailableProtocol(const QString& connectionString);
 extern const QString UnavailableProtocolMessage;
 
-// A practice name that is safe as a file name: no path separator, no "..",
-// no control character, no leading dot. Empty text when it is safe, else the
+// A practice name that is safe as a file name and in a connection string:
+// not blank, no path separator, no ":", no "..", no control character or
+// text direction mark, no leading dot. Empty text when it is safe, else the
 // reason to show.
 QString practiceNameProblem(const QString& name);
 

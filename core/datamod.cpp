@@ -283,38 +283,41 @@ void TDataModule2::OpenClient(const QVariant& account)
     Patient_search.reopen();
 }
 
-bool TDataModule2::openEach(const QList<db::Query*>& lookups, bool stopAtFirstFailure)
+void TDataModule2::openEach(const QList<db::Query*>& lookups)
 {
     for (db::Query* q : lookups) {
         try {
             q->open();
         } catch (const std::exception& e) {
             showInfo(e);
-            if (stopAtFirstFailure)
-                return false;
         }
     }
-    return true;
 }
 
 void TDataModule2::ReopenLookups()
 {
+    // The shared lists in one protected step: the first failure ends it.
+    // The client's own lists are each tried after it, whatever became of it.
     try {
         IBTransaction1.ensureStarted();
+        QList<db::Query*> lookups = {&GetHealthCos, &GetPhysios, &getgps, &GetCons, &GetGroups, &getreferrals};
+        if (PatientSelected)
+            lookups << &Patient_search;
+        for (db::Query* q : lookups)
+            q->open();
     } catch (const std::exception& e) {
         showInfo(e);
-        return;
     }
-    QList<db::Query*> lookups = {&GetHealthCos, &GetPhysios, &getgps, &GetCons, &GetGroups, &getreferrals};
-    if (PatientSelected)
-        lookups << &Patient_search;
-    if (!openEach(lookups, true))
-        return;
 
-    auto reopenForClient = [this](db::Query& q) {
+    // The client's lists follow the client's account number, also when the
+    // client's row could not be read again.
+    const QVariant account = Patient_search.isOpen() && !Patient_search.isEmpty()
+                                 ? Patient_search.field(QStringLiteral("ACCNUMBER")).value()
+                                 : Patient_search.param(QStringLiteral("account"));
+    auto reopenForClient = [&account](db::Query& q) {
         try {
             if (!q.isOpen()) {
-                q.setParam(QStringLiteral("account"), Patient_search.field(QStringLiteral("ACCNUMBER")).value());
+                q.setParam(QStringLiteral("account"), account);
                 q.open();
             }
         } catch (const std::exception& e) {
@@ -439,10 +442,9 @@ void TDataModule2::IBDatabase10AfterConnect()
     } catch (const std::exception& e) {
         showInfo(e);
     }
-    if (!main || !main->NewPracticeCreated) {
-        openEach({&GetPhysios, &GetCons, &GetGroups, &GetHealthCos, &getgps}, false);
-        openEach({&getreferrals}, false);
-    }
+    if (!main || !main->NewPracticeCreated)
+        openEach({&GetPhysios, &GetCons, &GetGroups, &GetHealthCos, &getgps});
+    openEach({&getreferrals});
     CheckDatabaseVersion();
     if (main)
         main->FillGridFilterMenu();

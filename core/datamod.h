@@ -111,7 +111,8 @@ private:
     void setupPaymentFields();
     void setupGroupFields();
     void openReporting(db::Query& query);
-    bool openEach(const QList<db::Query*>& lookups, bool stopAtFirstFailure);
+    // Opens each list on its own: a failure is shown and the next is tried.
+    void openEach(const QList<db::Query*>& lookups);
 };
 
 extern TDataModule2* DataModule2;

@@ -18,6 +18,9 @@ bool storedYes(const QString& stored, bool legacyY)
 
 QString yesNo(bool yes) { return yes ? QStringLiteral("Yes") : QStringLiteral("No"); }
 
+// A flag typed in a grid is set by "Yes" as shown, and by nothing else.
+bool isYes(const QString& text) { return text == QLatin1String("Yes"); }
+
 }  // namespace
 
 TDatamodule3::TDatamodule3(TDataModule2& main, QObject* parent)
@@ -124,7 +127,7 @@ void TDatamodule3::setupTreatments(TDataModule2& main)
 
 void TDatamodule3::SetTreatmentFlag(db::Field& field, const QString& text)
 {
-    if (text.trimmed().compare(QLatin1String("Yes"), Qt::CaseInsensitive) != 0) {
+    if (!isYes(text)) {
         field.setValue(QStringLiteral("0"));
         return;
     }
@@ -176,9 +179,7 @@ void TDatamodule3::setupContracts()
         if (db::Field* f = q.findField(QStringLiteral("INCLUDEINBILLING"))) {
             f->onGetText = [](const db::Field& field) { return yesNo(storedYes(field.asString(), false)); };
             f->onSetText = [](db::Field& field, const QString& text) {
-                field.setValue(text.trimmed().compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0
-                                   ? QStringLiteral("1")
-                                   : QStringLiteral("0"));
+                field.setValue(isYes(text) ? QStringLiteral("1") : QStringLiteral("0"));
             };
         }
     };
@@ -196,6 +197,10 @@ void TDatamodule3::setupOthers()
     db::applyUpdateSql(gridfilters, db::updateSqlFor(QStringLiteral("GRIDFILTERS"), QStringLiteral("FILTERNUM"),
                                                      filterColumns, filterColumns));
     gridfilters.beforeOpen = [this](db::Query&) { gridfiltertrans.ensureStarted(); };
+    gridfilters.afterOpen = [](db::Query& q) {
+        if (db::Field* f = q.findField(QStringLiteral("FILTERNAME")))
+            f->setDisplayLabel(QStringLiteral("Grid filter title"));
+    };
     gridfilters.afterPost = [this](db::Query&) { gridfiltertrans.commit(); };
     gridfilters.afterClose = [this](db::Query&) {
         if (gridfiltertrans.active())

@@ -189,6 +189,30 @@ private slots:
             QCOMPARE(DataModule2->getinvoices.param(QStringLiteral("account")).toInt(), 7);
     }
 
+    // A shared list that fails to open is told, and the client's own lists
+    // are opened all the same.
+    void reopenLookupsGoesOnAfterAFailure()
+    {
+        Program program;
+        program.setVersion(QStringLiteral("2.4.0.4"));
+        program.exec(QStringLiteral("insert into patper (accnumber, surname) values (7, 'Hale')"));
+        program.connect();
+        program.makeCurrent(7);
+        DataModule2->CloseAllQueries();
+        DataModule2->GetCons.setSQL(QStringLiteral("select * from no_such_table"));
+        TreatmentsOpen = InvoicesOpen = PaymentsOpen = true;
+        ScriptedDialogs dialogs;
+        dialogs.expect(BoxKind::Info, kxtest::TextMatch::any());
+        DataModule2->ReopenLookups();
+        dialogs.verifyDone();
+        QVERIFY(DataModule2->GetPhysios.isOpen());
+        QVERIFY(!DataModule2->getreferrals.isOpen());  // the shared step ended at the failure
+        for (db::Query* q : {&Datamodule3->treatmentquery, &DataModule2->getinvoices, &DataModule2->getpayments}) {
+            QVERIFY(q->isOpen());
+            QCOMPARE(q->param(QStringLiteral("account")).toInt(), 7);
+        }
+    }
+
     void invoiceCalculatedFields_data()
     {
         QTest::addColumn<double>("charge");
@@ -333,6 +357,8 @@ private slots:
         QTest::newRow("contract without contract") << "ISCONTRACTTREAT" << "Yes" << false << "This patient is not assigned to a contract" << "0";
         QTest::newRow("contract with contract") << "ISCONTRACTTREAT" << "Yes" << true << "" << "1";
         QTest::newRow("other text") << "ISGROUPTREAT" << "No" << true << "" << "0";
+        QTest::newRow("yes in lower case") << "ISGROUPTREAT" << "yes" << true << "" << "0";
+        QTest::newRow("Yes with blanks") << "ISHEALTHTREAT" << " Yes " << true << "" << "0";
     }
     void treatmentEntryRules()
     {
@@ -434,11 +460,24 @@ private slots:
         QCOMPARE(contracts.field(QStringLiteral("INCLUDEINBILLING")).asString(), QStringLiteral("1"));
         contracts.field(QStringLiteral("NAME")).setValue(QStringLiteral("Acme Ltd"));
         contracts.field(QStringLiteral("MONTHLYAMOUNT")).setValue(120.0);
+        contracts.field(QStringLiteral("INCLUDEINBILLING")).setText(QStringLiteral("yes"));
+        QCOMPARE(contracts.field(QStringLiteral("INCLUDEINBILLING")).asString(), QStringLiteral("0"));
+        contracts.field(QStringLiteral("INCLUDEINBILLING")).setText(QStringLiteral("Yes"));
+        QCOMPARE(contracts.field(QStringLiteral("INCLUDEINBILLING")).asString(), QStringLiteral("1"));
         QVERIFY(contracts.post());
         QVERIFY(contracts.isOpen());
         QCOMPARE(contracts.field(QStringLiteral("NAME")).asString(), QStringLiteral("Acme Ltd"));
         QVERIFY(contracts.field(QStringLiteral("CONTRACTNUM")).asInteger() > 0);
         QCOMPARE(program.count(QStringLiteral("select count(*) from contracts")), 1);
+    }
+
+    void gridFilterTitle()
+    {
+        Program program;
+        program.setVersion(QStringLiteral("2.4.0.4"));
+        program.connect();
+        Datamodule3->gridfilters.open();
+        QCOMPARE(Datamodule3->gridfilters.field(QStringLiteral("FILTERNAME")).displayLabel(), QStringLiteral("Grid filter title"));
     }
 
     void practiceNameWithoutSettingsRow()

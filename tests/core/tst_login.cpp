@@ -235,11 +235,16 @@ private slots:
         mainform->ActiveServerName = QStringLiteral("Local");
         mainform->UserName = QStringLiteral("SYSDBA");
         for (const QString& unsafe : {QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral(".hidden"),
-                                      QStringLiteral("tab\there")}) {
+                                      QStringLiteral("tab\there"), QStringLiteral("host:x"),
+                                      QStringLiteral("River\u202Eside"), QStringLiteral("a\u2066b")}) {
             dialogs.expectInput(QStringLiteral("Please enter practice name here"), unsafe);
             dialogs.expect(BoxKind::Info, TextMatch::startsWith(QStringLiteral("A practice name cannot contain")));
             mainform->CreateNewPractice1Click();
         }
+        dialogs.expectInput(QStringLiteral("Please enter practice name here"), QStringLiteral("   "));
+        dialogs.expect(BoxKind::Info, TextMatch::startsWith(QStringLiteral("A practice name cannot be blank.")));
+        mainform->CreateNewPractice1Click();
+        QVERIFY(QDir(fixture.home.filePath(QStringLiteral("DATA"))).isEmpty());
 
         const QString existing = fixture.home.filePath(QStringLiteral("DATA/old.gdb"));
         QFile f(existing);
@@ -266,7 +271,18 @@ private slots:
         QVERIFY(DataModule2->IBDatabase1.connected());
         QVERIFY(QFileInfo::exists(fixture.home.filePath(QStringLiteral("DATA/Riverside.gdb"))));
         QVERIFY(!DataModule2->GetPhysios.isOpen());  // the connection start after a creation skips them
+        QVERIFY(DataModule2->getreferrals.isOpen());  // but not the referral list
         QVERIFY(!mainform->NewPracticeCreated);
+
+        // Answering No returns to the practice that was open, its referral list open.
+        dialogs.expectInput(QStringLiteral("Please enter practice name here"), QStringLiteral("Hillside"));
+        dialogs.expectQuestion(QStringLiteral("Connect to new practice?"), Answer::No);
+        dialogs.expect(BoxKind::Info, "This practice needs updating.\rKestrix will now update this practice");
+        dialogs.expectQuestion(TextMatch::startsWith(QStringLiteral("You have selected to update")), Answer::No);
+        mainform->CreateNewPractice1Click();
+        dialogs.verifyDone();
+        QVERIFY(DataModule2->IBDatabase1.databaseName().endsWith(QLatin1String("Riverside.gdb")));
+        QVERIFY(DataModule2->getreferrals.isOpen());
         mainform->PopupMenu9Popup();
         QStringList captions;
         for (QAction* a : mainform->PopupMenu9->actions())
