@@ -19,6 +19,7 @@
 #include "platform/ui/modal.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QButtonGroup>
 #include <QScopeGuard>
 #include <QCloseEvent>
@@ -37,6 +38,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolBox>
@@ -616,12 +618,17 @@ void Tmainform::FormCreate()
 void Tmainform::startSingleInstanceServer()
 {
     // The port and address are settings so that tests can use a loopback port.
-    settings::UserSettings key;
-    const int port = key.readInt(QStringLiteral("SingleInstancePort"), 5545);
-    const QHostAddress address(key.readString(QStringLiteral("SingleInstanceAddress"), QStringLiteral("0.0.0.0")));
+    const settings::UserSettings key;
+    const auto setting = [&key](const QString& name) {
+        return key.valueExists(name) ? std::optional<QString>(key.readString(name)) : std::nullopt;
+    };
+    const ListenAddress listen = singleInstanceAddress(setting(QStringLiteral("SingleInstanceAddress")),
+                                                       setting(QStringLiteral("SingleInstancePort")));
+    for (const QString& warning : listen.warnings)
+        qWarning().noquote() << warning;
     IdUDPServer1 = new QUdpSocket(this);
     // Held exclusively: a second copy on this computer cannot take it.
-    if (!IdUDPServer1->bind(address, quint16(port), QAbstractSocket::DontShareAddress)) {
+    if (!IdUDPServer1->bind(listen.address, listen.port, QAbstractSocket::DontShareAddress)) {
         delete IdUDPServer1;
         IdUDPServer1 = nullptr;
         ui::dialogs().warning(
@@ -633,20 +640,37 @@ void Tmainform::startSingleInstanceServer()
 
 void Tmainform::IdUDPServer1UDPRead()
 {
+    // Every request waiting is handled; of their refusals one box shows at a
+    // time, and those that come while it is up are only logged.
+    QString shown;
+    QStringList dropped;
     while (IdUDPServer1 && IdUDPServer1->hasPendingDatagrams()) {
         QByteArray datagram(int(IdUDPServer1->pendingDatagramSize()), '\0');
         IdUDPServer1->readDatagram(datagram.data(), datagram.size());
         const std::optional<OpenFileRequest> request = parseOpenFileRequest(datagram);
         if (!request || request->computer.compare(thisComputerName(), Qt::CaseInsensitive) != 0)
             continue;
-        const QString refusal = openFileRefusal(request->path);
-        if (!refusal.isEmpty()) {
-            ui::dialogs().message(refusal);
+        QString refusal = openFileRefusal(request->path);
+        if (refusal.isEmpty() && !OpenDocument(QUrl::fromLocalFile(request->path)))
+            refusal = QStringLiteral("There is no application associated with the given filename extension.");
+        if (refusal.isEmpty())
             continue;
-        }
-        if (!OpenDocument(QUrl::fromLocalFile(request->path)))
-            ui::dialogs().message(QStringLiteral("There is no application associated with the given filename extension."));
+        if (shown.isEmpty() && !openFileBoxShown_)
+            shown = refusal;
+        else
+            dropped << request->path + QStringLiteral(": ") + refusal;
     }
+    for (const QString& refusal : dropped)
+        qWarning().noquote() << "open-file request refused while its box was up:" << refusal;
+    if (shown.isEmpty())
+        return;
+    // Shown once this handler has returned: the socket tells of new requests
+    // only then, and those that come while the box is up must be handled.
+    openFileBoxShown_ = true;
+    QTimer::singleShot(0, this, [this, shown] {
+        const auto done = qScopeGuard([this] { openFileBoxShown_ = false; });
+        ui::dialogs().message(shown);
+    });
 }
 
 void Tmainform::changeEvent(QEvent* event)

@@ -317,6 +317,7 @@ private:
     std::function<void()> bindPersonalPage_;
     bool backupCheckPending_ = false;
     bool scheduleOffered_ = false;
+    bool openFileBoxShown_ = false;
 };
 
 extern Tmainform* mainform;

@@ -372,7 +372,80 @@ private slots:
         }
     }
 
-    void openFileRequestOpensOnlyDocuments()
+    void openFileRefusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("refusal");
+        const QString denied = QStringLiteral("The operating system denied access to the specified file.");
+        QTest::newRow("document") << "letter.rtf" << QByteArray("{\\rtf1 x}") << "";
+        QTest::newRow("executable") << "run.sh" << QByteArray("echo") << denied;
+        QTest::newRow("launcher") << "notes.desktop" << QByteArray("[Desktop Entry]\nExec=sh\n") << denied;
+        QTest::newRow("script by its content") << "minutes.txt" << QByteArray("#!/bin/sh\nrm -r ~\n") << denied;
+        QTest::newRow("script by its name") << "tool.py" << QByteArray("print(1)\n") << denied;
+        QTest::newRow("program not marked executable") << "report.doc" << QByteArray("\x7F" "ELF\x02\x01\x01") << denied;
+        QTest::newRow("folder") << "folder/" << QByteArray() << denied;
+        QTest::newRow("missing file") << "gone.rtf" << QByteArray() << "The specified file was not found.";
+        QTest::newRow("missing folder") << "gone/x.rtf" << QByteArray() << "The specified path was not found.";
+        QTest::newRow("relative path") << "" << QByteArray() << "The specified path was not found.";
+    }
+    void openFileRefusals()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, refusal);
+        QTemporaryDir dir;
+        QString path = dir.filePath(name);
+        if (name.isEmpty()) {
+            path = QStringLiteral("DATA/letter.rtf");
+        } else if (name.endsWith(u'/')) {
+            QDir(dir.path()).mkdir(name);
+        } else if (!content.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+            file.close();
+            if (name == QLatin1String("run.sh"))
+                QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        QCOMPARE(openFileRefusal(path), refusal);
+    }
+
+    void singleInstanceAddress_data()
+    {
+        QTest::addColumn<QVariant>("address");
+        QTest::addColumn<QVariant>("port");
+        QTest::addColumn<QString>("boundTo");
+        QTest::addColumn<int>("boundPort");
+        QTest::addColumn<int>("warnings");
+        const QVariant unset;
+        QTest::newRow("unset") << unset << unset << "0.0.0.0" << 5545 << 0;
+        QTest::newRow("loopback, any port") << QVariant("127.0.0.1") << QVariant("0") << "127.0.0.1" << 0 << 0;
+        QTest::newRow("localhost") << QVariant("localhost") << QVariant(" 45512 ") << "127.0.0.1" << 45512 << 0;
+        QTest::newRow("IPv6") << QVariant("::1") << unset << "::1" << 5545 << 0;
+        QTest::newRow("address with a typo") << QVariant("127.0.0.1x") << unset << "127.0.0.1" << 5545 << 1;
+        QTest::newRow("a name") << QVariant("reception") << unset << "127.0.0.1" << 5545 << 1;
+        QTest::newRow("port too big") << unset << QVariant("70000") << "0.0.0.0" << 5545 << 1;
+        QTest::newRow("negative port") << unset << QVariant("-1") << "0.0.0.0" << 5545 << 1;
+        QTest::newRow("port not a number") << QVariant("127.0.0.1") << QVariant("55x") << "127.0.0.1" << 5545 << 1;
+    }
+    void singleInstanceAddress()
+    {
+        QFETCH(QVariant, address);
+        QFETCH(QVariant, port);
+        QFETCH(QString, boundTo);
+        QFETCH(int, boundPort);
+        QFETCH(int, warnings);
+        const auto optional = [](const QVariant& v) { return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt; };
+        const ListenAddress listen = ::singleInstanceAddress(optional(address), optional(port));
+        QCOMPARE(listen.address, QHostAddress(boundTo));
+        QCOMPARE(int(listen.port), boundPort);
+        QCOMPARE(int(listen.warnings.size()), warnings);
+    }
+
+    // Requests on the port open documents only, for this computer only, and
+    // a flood of refusals shows one box at a time.
+    void openFileRequestsOpenOnlyDocuments()
     {
         QTemporaryDir dir;
         const QString document = dir.filePath(QStringLiteral("letter.rtf"));
@@ -383,11 +456,18 @@ private slots:
             file.write("x");
         }
         QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(openFileRefusal(document), QString());
-        QCOMPARE(openFileRefusal(program), QStringLiteral("The operating system denied access to the specified file."));
-        QCOMPARE(openFileRefusal(dir.filePath(QStringLiteral("gone.rtf"))), QStringLiteral("The specified file was not found."));
 
-        ScriptedDialogs dialogs;
+        // The box stays up a while; requests keep coming meanwhile.
+        class SlowDialogs : public ScriptedDialogs {
+        public:
+            std::function<void()> whileShown;
+            ui::Reply show(const ui::Box& box) override
+            {
+                if (whileShown)
+                    whileShown();
+                return ScriptedDialogs::show(box);
+            }
+        } dialogs;
         Tmainform main;
         QList<QUrl> opened;
         main.OpenDocument = [&](const QUrl& url) { opened << url; return true; };
@@ -396,12 +476,23 @@ private slots:
             sender.writeDatagram(QStringLiteral("ccFILENAME^%1*%2").arg(path, computer).toLocal8Bit(),
                                  QHostAddress::LocalHost, main.IdUDPServer1->localPort());
         };
+        dialogs.whileShown = [&] {
+            for (int i = 0; i < 5; ++i)
+                send(program, thisComputerName());
+            send(document, thisComputerName());
+            QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 3000);
+            QTest::qWait(100);
+        };
         send(document, QStringLiteral("another-pc"));
         dialogs.expect(BoxKind::Message, "The operating system denied access to the specified file.");
-        send(program, thisComputerName().toUpper());
+        for (int i = 0; i < 5; ++i)
+            send(program, thisComputerName().toUpper());
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.boxes().size(), 1, 3000);
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(document)});
+        dialogs.whileShown = nullptr;
         send(document, thisComputerName().toLower());
-        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 3000);
-        QCOMPARE(opened.first(), QUrl::fromLocalFile(document));
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 2, 3000);
+        QCOMPARE(dialogs.boxes().size(), 1);
         dialogs.verifyDone();
     }
 
