@@ -18,6 +18,7 @@ const QString UnavailableProtocolMessage = QStringLiteral(
 
 namespace {
 const QString LocalhostPrefix = QStringLiteral("localhost:");
+constexpr int DefaultConnectTimeout = 5;
 
 QString dataFile(const QString& relative) { return settings::programFile(relative); }
 }  // namespace
@@ -63,6 +64,12 @@ QString reachableDatabaseName(const QString& connectionString)
     const bool throughServer =
         settings::UserSettings().readBool(QStringLiteral("LocalThroughServer"), false);
     return throughServer ? connectionString : connectionString.mid(LocalhostPrefix.size());
+}
+
+int connectTimeout()
+{
+    const int seconds = settings::UserSettings().readInt(QStringLiteral("ConnectTimeout"), DefaultConnectTimeout);
+    return seconds > 0 ? seconds : DefaultConnectTimeout;
 }
 
 bool needsUnavailableProtocol(const QString& connectionString)

@@ -34,6 +34,10 @@ QString newPracticeFile(const QString& name);
 // "LocalThroughServer" it goes through the Firebird server on this computer.
 QString reachableDatabaseName(const QString& connectionString);
 
+// Seconds a connection to a server may take: the per-user setting
+// "ConnectTimeout", 5 when unset or not a positive number.
+int connectTimeout();
+
 // Names that only NetBEUI or SPX could reach ("\\server\path", "server@path").
 bool needsUnavailableProtocol(const QString& connectionString);
 extern const QString UnavailableProtocolMessage;

@@ -78,6 +78,8 @@ const char* ConnectionFailed =
     "A connection to the database could not be made.\rPlease check the Interbase Server is running and that "
     "you do not have firewall\rsoftware blocking Kestrix";
 constexpr intptr_t NetworkRequestFailed = 335544721;
+// What a server that accepted the connection and never answered gives at the timeout.
+constexpr intptr_t ConnectionRejected = 335544421;
 
 }  // namespace
 
@@ -833,7 +835,11 @@ void Tmainform::connectPractice(const QString& connectionString)
     connection.setDatabaseName(databaseName);
     connection.setUserName(UserName);
     connection.setPassword(Password);
+    connection.setConnectTimeout(practice::connectTimeout());
     if (!connection.connected()) {
+        ui::BusyCursor busy;
+        // The cursor and the windows uncovered by the login are shown before the wait.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         connection.open();
         backupCheckPending_ = true;
     }
@@ -859,7 +865,8 @@ void Tmainform::LogIn1Click()
         if (LettersDirectory.isEmpty())
             PromptLetterWizard();
     } catch (const db::Error& e) {
-        ui::dialogs().info(e.hasGdsCode(NetworkRequestFailed) ? QString::fromLatin1(ConnectionFailed) : e.message());
+        const bool unreachable = e.hasGdsCode(NetworkRequestFailed) || e.hasGdsCode(ConnectionRejected);
+        ui::dialogs().info(unreachable ? QString::fromLatin1(ConnectionFailed) : e.message());
     } catch (const std::exception& e) {
         ui::dialogs().info(ExceptionMessage(e));
     }

@@ -17,7 +17,7 @@ namespace {
 
 // The parameter block of an attachment or a creation.
 std::pair<IXpbBuilder*, bool> buildDpb(fb::Status* st, const QString& name, const QString& user,
-                                       const QString& password)
+                                       const QString& password, int connectTimeout = 0)
 {
     IXpbBuilder* dpb = fb::util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
     if (!user.isEmpty())
@@ -31,6 +31,8 @@ std::pair<IXpbBuilder*, bool> buildDpb(fb::Status* st, const QString& name, cons
     // server runs on this computer; a host name always means a server, so a
     // failure reports the network's own error.
     dpb->insertString(st, isc_dpb_config, remote ? "Providers=Remote" : "Providers=Engine12");
+    if (remote && connectTimeout > 0)
+        dpb->insertInt(st, isc_dpb_connect_timeout, connectTimeout);
     return {dpb, remote};
 }
 
@@ -74,7 +76,7 @@ void Connection::open()
     if (databaseName_.trimmed().isEmpty())
         throw Error(QStringLiteral("No database name was given."));
     fb::call([&](fb::Status* st) {
-        IXpbBuilder* dpb = buildDpb(st, databaseName_, userName_, password_).first;
+        IXpbBuilder* dpb = buildDpb(st, databaseName_, userName_, password_, connectTimeout_).first;
         attachment_ = withProvider(st, dpb, [&](IProvider* provider) {
             return provider->attachDatabase(st, databaseName_.toUtf8().constData(), dpb->getBufferLength(st),
                                             dpb->getBuffer(st));

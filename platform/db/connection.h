@@ -38,6 +38,12 @@ public:
     void setPassword(const QString& password) { password_ = password; }
     const QString& password() const { return password_; }
 
+    // Seconds a connection to a server may take before open() gives up
+    // (a server that accepts and never answers); 0 leaves the client
+    // library's own limit. Not used by the embedded engine.
+    void setConnectTimeout(int seconds) { connectTimeout_ = seconds; }
+    int connectTimeout() const { return connectTimeout_; }
+
     void open();
     // Ends every transaction (committing active ones) and closes every dataset first.
     void close();
@@ -71,6 +77,7 @@ private:
     QString databaseName_;
     QString userName_;
     QString password_;
+    int connectTimeout_ = 0;
     Firebird::IAttachment* attachment_ = nullptr;
     Transaction* defaultTransaction_ = nullptr;
     std::vector<ConnectionClient*> clients_;

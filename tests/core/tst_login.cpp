@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTcpServer>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -199,6 +200,29 @@ private slots:
         dialogs.expect(BoxKind::Info, message);
         mainform->LogIn1Click();
         QVERIFY(!DataModule2->IBDatabase1.connected());
+    }
+
+    // A server that accepts the connection and never answers is given up
+    // after the connect timeout, with the could-not-connect message.
+    void serverThatNeverAnswers()
+    {
+        LoginFixture fixture;
+        QTcpServer silent;  // the system accepts for it; it never answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        settings::UserSettings().writeInt(QStringLiteral("ConnectTimeout"), 1);
+        const auto restore = qScopeGuard([] { settings::UserSettings().deleteValue(QStringLiteral("ConnectTimeout")); });
+        ModalDrivers drivers;
+        drivers.on(QStringLiteral("TLog_In"),
+                   loginAs(QStringLiteral("127.0.0.1/%1").arg(silent.serverPort()), QStringLiteral("/nowhere/x.gdb")));
+        ScriptedDialogs dialogs;
+        dialogs.expect(BoxKind::Info, "A connection to the database could not be made.\rPlease check the Interbase "
+                                      "Server is running and that you do not have firewall\rsoftware blocking Kestrix");
+        QElapsedTimer elapsed;
+        elapsed.start();
+        mainform->LogIn1Click();
+        QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(!DataModule2->IBDatabase1.connected());
+        QVERIFY(!QGuiApplication::overrideCursor());
     }
 
     void swapPractice()
