@@ -1,5 +1,6 @@
 #include "core/connection.h"
 
+#include "platform/db/connection.h"
 #include "platform/settings/paths.h"
 #include "platform/settings/settings.h"
 
@@ -61,9 +62,14 @@ QString reachableDatabaseName(const QString& connectionString)
 {
     if (!connectionString.startsWith(LocalhostPrefix, Qt::CaseInsensitive))
         return connectionString;
+    QString path = connectionString.mid(LocalhostPrefix.size());
+    // A relative path holding a colon ("data:2024/x.gdb") would read as a
+    // host and its path: it names a file of the program folder.
+    if (QDir::isRelativePath(path) && db::Connection::isRemote(path))
+        path = settings::programFile(path);
     const bool throughServer =
         settings::UserSettings().readBool(QStringLiteral("LocalThroughServer"), false);
-    return throughServer ? connectionString : connectionString.mid(LocalhostPrefix.size());
+    return throughServer ? connectionString.left(LocalhostPrefix.size()) + path : path;
 }
 
 int connectTimeout()

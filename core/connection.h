@@ -32,6 +32,8 @@ QString newPracticeFile(const QString& name);
 // "localhost:" name is this computer's practice: by default it is opened by
 // the program's own engine (a bare path); with the per-user setting
 // "LocalThroughServer" it goes through the Firebird server on this computer.
+// A relative path that holds a colon names a file of the program folder,
+// never a host.
 QString reachableDatabaseName(const QString& connectionString);
 
 // Seconds a connection to a server may take: the per-user setting

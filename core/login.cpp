@@ -38,6 +38,12 @@ void TLog_In::setupUi()
     ComboBox1->setEditable(true);
     ComboBox2 = new QComboBox;
     ComboBox2->setEditable(true);
+    // Saved texts of any length: the boxes keep their width and scroll, so
+    // the window's buttons stay on the screen.
+    for (QComboBox* box : {ComboBox1, ComboBox2}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(box == ComboBox2 ? 40 : 20);
+    }
     SpeedButton1 = new QToolButton;
     SpeedButton1->setText(QStringLiteral("..."));
     SpeedButton1->setToolTip(QStringLiteral("Browse for practice"));
@@ -155,6 +161,11 @@ void TLog_In::saveSettings(const QString& server, const QString& path)
 void TLog_In::BitBtn1Click()
 {
     const QString server = ComboBox1->currentText();
+    if (server.trimmed().isEmpty()) {
+        ui::dialogs().info(QStringLiteral("Please enter the server's name, or \"local\" for this computer."));
+        ComboBox1->setFocus();
+        return;
+    }
     const QString path = ComboBox2->currentText();
     try {
         saveSettings(server, path);

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QUdpSocket>
 #include <QtTest>
@@ -85,6 +86,43 @@ private slots:
         QVERIFY(practice::needsUnavailableProtocol(QStringLiteral("\\\\MAIN\\C:\\a.gdb")));
         QVERIFY(practice::needsUnavailableProtocol(QStringLiteral("MAIN@C:\\a.gdb")));
         QVERIFY(!practice::needsUnavailableProtocol(QStringLiteral("MAIN:/a@b.gdb")));
+    }
+
+    void localPracticePaths_data()
+    {
+        QTest::addColumn<QString>("connectionString");
+        QTest::addColumn<QString>("databaseName");  // "~" stands for the program folder
+        QTest::newRow("absolute") << "localhost:/srv/a:b.gdb" << "/srv/a:b.gdb";
+        QTest::newRow("relative") << "localhost:x.gdb" << "x.gdb";
+        QTest::newRow("relative with a colon") << "localhost:data:2024/x.gdb" << "~/data:2024/x.gdb";
+        QTest::newRow("drive letter") << "localhost:C:\\Data\\a.gdb" << "C:\\Data\\a.gdb";
+        QTest::newRow("another server") << "MAIN:data:x.gdb" << "MAIN:data:x.gdb";
+    }
+    void localPracticePaths()
+    {
+        QFETCH(QString, connectionString);
+        QFETCH(QString, databaseName);
+        databaseName.replace(QLatin1Char('~'), settings::programDir());
+        const QString reached = practice::reachableDatabaseName(connectionString);
+        QCOMPARE(reached, databaseName);
+        QCOMPARE(db::Connection::isRemote(reached), connectionString.startsWith(QLatin1String("MAIN")));
+    }
+
+    // The server box cannot be left blank; a very long saved practice path
+    // keeps the window's buttons on the screen.
+    void loginBoxesRefuseBlanksAndKeepTheirWidth()
+    {
+        LoginFixture fixture;
+        settings::UserSettings().writeString(QStringLiteral("Current Database"),
+                                             QStringLiteral("/") + QString(3000, QLatin1Char('p')) + QStringLiteral(".gdb"));
+        TLog_In login(*mainform);
+        QVERIFY2(login.sizeHint().width() < 900, qPrintable(QString::number(login.sizeHint().width())));
+
+        ScriptedDialogs dialogs;
+        dialogs.expect(BoxKind::Info, "Please enter the server's name, or \"local\" for this computer.");
+        login.ComboBox1->setCurrentText(QStringLiteral("  "));
+        login.BitBtn1Click();
+        QCOMPARE(login.result(), int(QDialog::Rejected));  // still open
     }
 
     void loginPrefillAndSave()
