@@ -116,7 +116,9 @@ private slots:
         settings::UserSettings().writeString(QStringLiteral("Current Database"),
                                              QStringLiteral("/") + QString(3000, QLatin1Char('p')) + QStringLiteral(".gdb"));
         TLog_In login(*mainform);
-        QVERIFY2(login.sizeHint().width() < 900, qPrintable(QString::number(login.sizeHint().width())));
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        QVERIFY2(login.width() < 900, qPrintable(QString::number(login.width())));
 
         ScriptedDialogs dialogs;
         dialogs.expect(BoxKind::Info, "Please enter the server's name, or \"local\" for this computer.");
