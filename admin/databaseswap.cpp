@@ -1,8 +1,7 @@
 #include "admin/databaseswap.h"
 
 #include "platform/db/connection.h"
-#include "platform/db/query.h"
-#include "platform/db/transaction.h"
+#include "platform/db/services.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,24 +121,9 @@ QString DatabaseSwap::siblingDatabaseName(const QString& databaseName, const QSt
     return databaseName.left(cut + 1) + fileName;
 }
 
-int DatabaseSwap::otherAttachments(db::Connection& connection)
-{
-    db::Transaction transaction(connection);
-    transaction.setReadOnly(true);
-    db::Query count(connection, &transaction);
-    count.setSQL(QStringLiteral(
-        "select count(*) from mon$attachments "
-        "where mon$attachment_id <> current_connection and coalesce(mon$system_flag, 0) = 0"));
-    count.open();
-    const int others = int(count.fieldAt(0).asInteger());
-    count.close();
-    transaction.commit();
-    return others;
-}
-
 void DatabaseSwap::refuseWhileShared(db::Connection& connection)
 {
-    if (otherAttachments(connection) > 0)
+    if (db::otherAttachments(connection) > 0)
         throw SwapError(InUseMessage);
 }
 

@@ -50,11 +50,9 @@ public:
     // sibling file the same way (directly or through the same server).
     static QString siblingDatabaseName(const QString& databaseName, const QString& fileName);
 
-    // Attachments to the connection's database other than its own and the
-    // engine's own workers. A user who is neither the database's owner nor
-    // an administrator sees only his own attachments.
-    static int otherAttachments(db::Connection& connection);
-    // Refuses (SwapError, InUseMessage) while another station is attached.
+    // Refuses (SwapError, InUseMessage) while another station is attached
+    // (db::otherAttachments: a user who is not an administrator sees only
+    // his own attachments).
     static void refuseWhileShared(db::Connection& connection);
     static const QString InUseMessage;
 

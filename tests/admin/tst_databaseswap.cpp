@@ -6,6 +6,7 @@
 #include "support/test_files.h"
 
 #include "platform/db/query.h"
+#include "platform/db/services.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,14 +106,14 @@ private slots:
     void refusedWhileAnotherAttachmentExists()
     {
         testing::TempPractice practice;
-        QCOMPARE(DatabaseSwap::otherAttachments(practice.connection()), 0);
+        QCOMPARE(db::otherAttachments(practice.connection()), 0);
         DatabaseSwap::refuseWhileShared(practice.connection());
         {
             db::Connection other;
             other.setDatabaseName(practice.path());
             other.setUserName("SYSDBA");
             other.open();
-            QCOMPARE(DatabaseSwap::otherAttachments(practice.connection()), 1);
+            QCOMPARE(db::otherAttachments(practice.connection()), 1);
             try {
                 DatabaseSwap::refuseWhileShared(practice.connection());
                 QFAIL("the swap must be refused");
@@ -120,7 +121,7 @@ private slots:
                 QCOMPARE(e.message(), DatabaseSwap::InUseMessage);
             }
         }
-        QCOMPARE(DatabaseSwap::otherAttachments(practice.connection()), 0);
+        QCOMPARE(db::otherAttachments(practice.connection()), 0);
     }
 
     // A real practice file swapped while closed opens as the new one.
