@@ -1,6 +1,7 @@
 // The program block: the start-up objects in their order, then the message loop.
 
 #include "admin/banner.h"
+#include "admin/commands.h"
 #include "billing/commands.h"
 #include "clients/commands.h"
 #include "core/datamod.h"
@@ -28,6 +29,7 @@ int main(int argc, char* argv[])
     // windows that open them.
     clients::attachCommands(*mainform);
     billing::attachCommands(*mainform);
+    admin::attachCommands(*mainform);
     frmBanner = new TfrmBanner;
 
     SplashScreen->hide();

@@ -354,6 +354,8 @@ void TDataModule2::AddConfigRow()
 
 void TDataModule2::CheckDatabaseVersion()
 {
+    if (VersionCheckHeld)
+        return;
     try {
         ConfigTrans.ensureStarted();
         ConfigVer.open();

@@ -79,6 +79,9 @@ public:
     // the client's editors in place.
     void OpenClient(const QVariant& account);
     void CheckDatabaseVersion();
+    // Set by the metadata update while it connects again after its swap:
+    // the update is not started from inside itself.
+    bool VersionCheckHeld = false;
     void AddConfigRow();
     void TransferOldDiary();
 

@@ -8,23 +8,14 @@
 #include "core/datamod2.h"
 #include "core/main.h"
 #include "platform/settings/settings.h"
-#include "support/temp_practice.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "support/program_folder.h"
 
 class LoginFixture {
 public:
-    testing::SharedTempDir home;  // the server's user can reach practices here
+    testing::ProgramFolder home;  // the server's user can reach practices here
 
     LoginFixture()
     {
-        qputenv("KESTRIX_HOME", home.path().toUtf8());
-        QDir(home.path()).mkpath(QStringLiteral("default"));
-        QDir(home.path()).mkpath(QStringLiteral("DATA"));
-        QFile::setPermissions(home.filePath(QStringLiteral("DATA")), QFile::Permissions(0x7777));
-        QFile::copy(testing::masterDatabasePath(), home.filePath(QStringLiteral("default/kestrixmaster.gdb")));
         DataModule2 = new TDataModule2;
         mainform = new Tmainform;
         Datamodule3 = new TDatamodule3(*DataModule2);
@@ -36,32 +27,11 @@ public:
         delete mainform;
         delete Datamodule3;
         delete DataModule2;
-        qputenv("KESTRIX_HOME", QByteArray(KX_PROGRAM_DIR));
     }
 
     // A practice file in DATA, copied from the master, with its settings row.
-    QString makePractice(const QString& fileName)
-    {
-        const QString path = home.filePath(QStringLiteral("DATA/") + fileName);
-        QFile::copy(testing::masterDatabasePath(), path);
-        testing::SharedTempDir::shareFile(path);
-        exec(path, {QStringLiteral("insert into config (yearstart, ver) values (current_date, '2.4.0.4')")});
-        return path;
-    }
+    QString makePractice(const QString& fileName) { return home.makePractice(fileName); }
 
     // Runs statements on a practice file in one committed transaction.
-    static void exec(const QString& path, const QStringList& statements)
-    {
-        db::Connection c;
-        c.setDatabaseName(path);
-        c.setUserName(QStringLiteral("SYSDBA"));
-        c.open();
-        db::Transaction t(c);
-        db::Query q(c, &t);
-        for (const QString& sql : statements) {
-            q.setSQL(sql);
-            q.execSQL();
-        }
-        t.commit();
-    }
+    static void exec(const QString& path, const QStringList& statements) { testing::ProgramFolder::exec(path, statements); }
 };
