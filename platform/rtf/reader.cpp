@@ -610,8 +610,12 @@ QTextCursor& Reader::prepareCursor()
 void Reader::applyParagraph(Target& t, const ParaProps& para)
 {
     QTextBlockFormat format = para.block;
-    if (!para.tabs.isEmpty())
-        format.setTabPositions(para.tabs);
+    if (!para.tabs.isEmpty()) {
+        // Qt takes the tab stops in order of position.
+        QList<QTextOption::Tab> tabs = para.tabs;
+        std::stable_sort(tabs.begin(), tabs.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+        format.setTabPositions(tabs);
+    }
     if (para.lineSpacing != 0) {
         if (para.lineMultiple && para.lineSpacing > 0)
             format.setLineHeight(para.lineSpacing * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);

@@ -95,7 +95,7 @@ private slots:
             "[Times New Roman 12.0 valign2] \"2\"",
             "[Times New Roman 12.0 valign1] \"2\"",
             "P align8 left48.0 right24.0 indent-24.0",
-            "P tab0@96.0 tab1@384.0 tab2@240.0",
+            "P tab0@96.0 tab2@240.0 tab1@384.0",
             "\"Name:<tab>Smith<tab>centre<tab>12.50\"",
             "P align2 line1:150.0",
             "\"Right aligned, one and a half lines.<line>Second line.\"",
