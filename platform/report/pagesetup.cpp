@@ -11,6 +11,8 @@ QPageSize PageSetup::pageSize() const
         return QPageSize(QPageSize::A4);
     case Paper::Letter:
         return QPageSize(QPageSize::Letter);
+    case Paper::Custom:
+        return QPageSize(customSize, QPageSize::Millimeter);
     case Paper::PrinterDefault:
         break;
     }

@@ -14,11 +14,12 @@ constexpr double kDesignDpi = 96.0;
 constexpr double fromDesignPixels(double pixels) { return pixels * kMmPerInch / kDesignDpi; }
 constexpr double toDesignPixels(double mm) { return mm * kDesignDpi / kMmPerInch; }
 
-enum class Paper { A4, Letter, PrinterDefault };
+enum class Paper { A4, Letter, PrinterDefault, Custom };
 
 // The paper and the margins every page of a report is laid out on.
 struct PageSetup {
     Paper paper = Paper::A4;
+    QSizeF customSize;  // Custom paper: millimetres, portrait
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     QMarginsF margins{12.7, 12.7, 12.7, 12.7};  // millimetres: left, top, right, bottom
 
