@@ -4,6 +4,7 @@
 
 #include "billing/addtreatment.h"
 #include "billing/selecttreatment.h"
+#include "billing/treatmentsitems.h"
 #include "clients/patdetails.h"
 #include "core/main.h"
 
@@ -19,6 +20,9 @@ void attachCommands(Tmainform& main)
     main.OpenTreatmentDialog = GiveTreatment;
     main.SetCommandAction(QStringLiteral("SpeedButton1Click"), [&main] { main.SpeedButton1Click(); });
     TPatientDetails::OpenSelectTreatment = GiveTreatment;
+
+    // Tables, "Treatment/Items Editor...".
+    main.SetCommandAction(QStringLiteral("TreatmentItemsEditor1Click"), [] { EditTreatmentsAndItems(); });
 }
 
 }  // namespace billing

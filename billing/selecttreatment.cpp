@@ -1,5 +1,6 @@
 #include "billing/selecttreatment.h"
 
+#include "billing/gridcolumns.h"
 #include "core/common.h"
 #include "core/datamod.h"
 #include "core/main.h"
@@ -31,19 +32,6 @@ const QString IgnoreHealthCoValue = QStringLiteral("Ignore Health Co");
 
 db::Query& client() { return DataModule2->Patient_search; }
 
-// Shows only `columns` of the list, under their labels.
-void showColumns(db::Query& list, const std::vector<std::pair<const char*, const char*>>& columns)
-{
-    for (int i = 0; i < list.fieldCount(); ++i)
-        list.fieldAt(i).setVisible(false);
-    for (const auto& [name, label] : columns) {
-        db::Field& f = list.field(QLatin1String(name));
-        f.setVisible(true);
-        f.setDisplayLabel(QLatin1String(label));
-    }
-    list.field(QStringLiteral("CHARGE")).setCurrency(true);
-}
-
 // A counter: a caption and its value, white bold on black.
 QLabel* counter(QHBoxLayout* row, const QString& caption)
 {
@@ -55,12 +43,16 @@ QLabel* counter(QHBoxLayout* row, const QString& caption)
     return value;
 }
 
-void rollbackQuietly(db::Transaction& transaction)
+// Reads on the window's transaction; a failure is shown and rolls it back.
+void readLists(db::Transaction& transaction, const std::function<void()>& read)
 {
+    db::TransactionScope scope(transaction);
     try {
-        if (transaction.active())
-            transaction.rollback();
-    } catch (const std::exception&) {
+        transaction.ensureStarted();
+        read();
+        scope.dismiss();
+    } catch (const std::exception& e) {
+        scope.fail(e);
     }
 }
 
@@ -102,15 +94,19 @@ void TSelectTreatment::setupQueries()
     IBQuery1.setSQL(QStringLiteral(
         "select treatnum, code, sitecode, line, charge, healthco from treat where healthco = :num order by line"));
     IBQuery1.setParam(QStringLiteral("num"), 0);
-    IBQuery1.afterOpen = [](db::Query& q) {
-        showColumns(q, {{"CODE", "Code"}, {"SITECODE", "Site ID"}, {"LINE", "Event"}, {"CHARGE", "Charge"}});
+    IBQuery1.setKeepRowKey(QStringLiteral("TREATNUM"));
+    IBQuery3.setKeepRowKey(QStringLiteral("ITEMNUM"));
+    IBQuery1.afterOpen = [this](db::Query& q) {
+        ShowColumns(*TariffGrid, {{"CODE", "Code"}, {"SITECODE", "Site ID"}, {"LINE", "Event"}, {"CHARGE", "Charge"}});
+        q.field(QStringLiteral("CHARGE")).setCurrency(true);
     };
     IBQuery2.setSQL(QStringLiteral("select * from healthco where comnumber = :num order by name"));
     IBQuery3.setSQL(QStringLiteral("select itemnum, prodcode, sitecode, reorderlev, line, charge, numinstock "
                                    "from item order by line"));
-    IBQuery3.afterOpen = [](db::Query& q) {
-        showColumns(q, {{"PRODCODE", "Code"}, {"SITECODE", "Site ID"}, {"REORDERLEV", "Reorder level"},
-                        {"LINE", "Item"}, {"CHARGE", "Charge"}, {"NUMINSTOCK", "In stock"}});
+    IBQuery3.afterOpen = [this](db::Query& q) {
+        ShowColumns(*ItemsGrid, {{"PRODCODE", "Code"}, {"SITECODE", "Site ID"}, {"REORDERLEV", "Reorder level"},
+                                 {"LINE", "Item"}, {"CHARGE", "Charge"}, {"NUMINSTOCK", "In stock"}});
+        q.field(QStringLiteral("CHARGE")).setCurrency(true);
     };
 }
 
@@ -215,14 +211,10 @@ void TSelectTreatment::setupUi()
 
 void TSelectTreatment::openLists()
 {
-    try {
-        IBTransaction1.ensureStarted();
+    readLists(IBTransaction1, [this] {
         IBQuery1.open();
         IBQuery3.open();
-    } catch (const std::exception& e) {
-        rollbackQuietly(IBTransaction1);
-        ui::dialogs().info(ExceptionMessage(e));
-    }
+    });
 }
 
 bool TSelectTreatment::eventFilter(QObject* watched, QEvent* event)
@@ -320,14 +312,10 @@ void TSelectTreatment::fillHealthCoChooser()
 
 void TSelectTreatment::reopenTariff(int healthCo)
 {
-    try {
-        IBTransaction1.ensureStarted();
+    readLists(IBTransaction1, [this, healthCo] {
         IBQuery1.setParam(QStringLiteral("num"), healthCo);
         IBQuery1.reopen();
-    } catch (const std::exception& e) {
-        rollbackQuietly(IBTransaction1);
-        ui::dialogs().info(ExceptionMessage(e));
-    }
+    });
 }
 
 void TSelectTreatment::HealthCoChosen(int index) { reopenTariff(HealthCoChooser->itemData(index).toInt()); }
@@ -415,8 +403,6 @@ GiveTreatmentRequest TSelectTreatment::requestFrom(const db::Query& list)
 
 bool TSelectTreatment::give(const GiveTreatmentRequest& request)
 {
-    const QVariant treatNum = IBQuery1.isOpen() && !IBQuery1.isEmpty() ? IBQuery1.field(QStringLiteral("TREATNUM")).value() : QVariant();
-    const QVariant itemNum = IBQuery3.isOpen() && !IBQuery3.isEmpty() ? IBQuery3.field(QStringLiteral("ITEMNUM")).value() : QVariant();
     bool given = false;
     try {
         giver_.Give(request);
@@ -427,26 +413,19 @@ bool TSelectTreatment::give(const GiveTreatmentRequest& request)
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }
-    reopenAndRelocate(treatNum, itemNum);
+    // The commit or the rollback closed the lists; each comes back on its row.
+    reopenLists();
     return given;
 }
 
-void TSelectTreatment::reopenAndRelocate(const QVariant& treatNum, const QVariant& itemNum)
+void TSelectTreatment::reopenLists()
 {
-    try {
-        IBTransaction1.ensureStarted();
+    readLists(IBTransaction1, [this] {
         for (db::Query* list : {&IBQuery1, &IBQuery2, &IBQuery3}) {
             if (list != &IBQuery2 || !IBQuery2.param(QStringLiteral("num")).isNull())
                 list->reopen();
         }
-        if (!treatNum.isNull())
-            IBQuery1.locate(QStringLiteral("TREATNUM"), {treatNum});
-        if (!itemNum.isNull())
-            IBQuery3.locate(QStringLiteral("ITEMNUM"), {itemNum});
-    } catch (const std::exception& e) {
-        rollbackQuietly(IBTransaction1);
-        ui::dialogs().info(ExceptionMessage(e));
-    }
+    });
 }
 
 void TSelectTreatment::reportReorderLevel()
@@ -467,24 +446,22 @@ void TSelectTreatment::done(int result)
 
 void TSelectTreatment::activateClient()
 {
-    TDataModule2& data = *DataModule2;
-    try {
-        if (client().isOpen() && !client().isEmpty() &&
-            client().field(QStringLiteral("ACTIVED")).asString() == QLatin1String("Dormant") &&
-            ui::dialogs().question(QStringLiteral("This patient is currently marked as dormant. You have given a "
-                                                  "treatment to their account\rDo you wish to mark this patient as "
-                                                  "now active?")) == ui::Answer::Yes) {
-            if (client().state() == db::DatasetState::Browse)
-                client().edit();
-            client().field(QStringLiteral("ACTIVED")).setValue(QStringLiteral("Active"));
-            client().post();
-        }
-        data.CloseAllQueries();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(e);
-        rollbackQuietly(data.IBTransaction1);
-    }
-    data.ReopenLookups();
+    db::runInTransaction(
+        DataModule2->IBTransaction1,
+        [] {
+            if (client().isOpen() && !client().isEmpty() &&
+                client().field(QStringLiteral("ACTIVED")).asString() == QLatin1String("Dormant") &&
+                ui::dialogs().question(QStringLiteral("This patient is currently marked as dormant. You have given a "
+                                                      "treatment to their account\rDo you wish to mark this patient "
+                                                      "as now active?")) == ui::Answer::Yes) {
+                if (client().state() == db::DatasetState::Browse)
+                    client().edit();
+                client().field(QStringLiteral("ACTIVED")).setValue(QStringLiteral("Active"));
+                client().post();
+            }
+            DataModule2->CloseAllQueries();
+        },
+        [] { DataModule2->ReopenLookups(); });
 }
 
 void GiveTreatment(const ClientPayers& payers)

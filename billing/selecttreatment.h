@@ -100,7 +100,7 @@ private:
     GiveTreatmentRequest requestFrom(const db::Query& list);
     // Saves the request; true when it was committed.
     bool give(const GiveTreatmentRequest& request);
-    void reopenAndRelocate(const QVariant& treatNum, const QVariant& itemNum);
+    void reopenLists();
     void reportReorderLevel();
     void activateClient();
 

@@ -86,7 +86,7 @@ struct Window {
         db::Query& list = *grid->dataset();
         QVERIFY(list.locate(key, {value}));
         QTableView& view = grid->view();
-        const QRect cell = view.visualRect(view.model()->index(list.currentRow(), 0));
+        const QRect cell = view.visualRect(view.model()->index(list.currentRow(), grid->columnOf(QStringLiteral("LINE"))));
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell.center());
     }
     void pickTreatment(int treatNum) { pick(w.TariffGrid, QStringLiteral("TREATNUM"), treatNum); }

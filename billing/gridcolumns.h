@@ -1,0 +1,12 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+namespace grid {
+class DataGrid;
+}
+
+// Shows the open dataset of `grid` with only `columns` (field name, label);
+// its other fields, keys among them, are hidden. Called when it opens.
+void ShowColumns(grid::DataGrid& grid, const std::vector<std::pair<const char*, const char*>>& columns);
