@@ -18,6 +18,7 @@ void TAddTreatment::setupUi()
 {
     setObjectName(QStringLiteral("AddTreatment"));
     setWindowTitle(QStringLiteral("New Treatment"));
+    setMinimumWidth(380);
     Edit1 = new QLineEdit;
     Edit1->setMaxLength(100);  // the tariff's line
     Charge = new QDoubleSpinBox;

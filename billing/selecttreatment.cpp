@@ -21,6 +21,7 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -92,7 +93,7 @@ TSelectTreatment::~TSelectTreatment()
 void TSelectTreatment::setupQueries()
 {
     IBQuery1.setSQL(QStringLiteral(
-        "select treatnum, code, sitecode, line, charge, healthco from treat where healthco = :num order by line"));
+        "select code, sitecode, line, charge, treatnum, healthco from treat where healthco = :num order by line"));
     IBQuery1.setParam(QStringLiteral("num"), 0);
     IBQuery1.setKeepRowKey(QStringLiteral("TREATNUM"));
     IBQuery3.setKeepRowKey(QStringLiteral("ITEMNUM"));
@@ -101,7 +102,7 @@ void TSelectTreatment::setupQueries()
         q.field(QStringLiteral("CHARGE")).setCurrency(true);
     };
     IBQuery2.setSQL(QStringLiteral("select * from healthco where comnumber = :num order by name"));
-    IBQuery3.setSQL(QStringLiteral("select itemnum, prodcode, sitecode, reorderlev, line, charge, numinstock "
+    IBQuery3.setSQL(QStringLiteral("select prodcode, sitecode, reorderlev, line, charge, numinstock, itemnum "
                                    "from item order by line"));
     IBQuery3.afterOpen = [this](db::Query& q) {
         ShowColumns(*ItemsGrid, {{"PRODCODE", "Code"}, {"SITECODE", "Site ID"}, {"REORDERLEV", "Reorder level"},
@@ -153,14 +154,15 @@ void TSelectTreatment::setupUi()
     top->addWidget(today);
     top->addWidget(HealthCoChooser, 1);
     auto* boxes = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{GroupBox, HealthCoBox, ContractBox, CheckBox4, ShowItemsBox,
-                                                       showAll, vatCaption, VatRate})
+    for (QWidget* w : std::initializer_list<QWidget*>{GroupBox, HealthCoBox, ContractBox, CheckBox4, ShowItemsBox})
         boxes->addWidget(w);
     boxes->addStretch();
     auto* counters = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{showAll, vatCaption, VatRate})
+        counters->addWidget(w);
+    counters->addStretch();
     TreatmentsGiven = counter(counters, QStringLiteral("Treatments given:"));
     ItemsGiven = counter(counters, QStringLiteral("Items given:"));
-    counters->addStretch();
 
     const GridColours colours = mainform ? mainform->gridColours() : GridColours{Qt::white, {}, {}, {}, Qt::black};
     const grid::RowColours plain{colours.privateRow, colours.text};
@@ -230,9 +232,10 @@ bool TSelectTreatment::eventFilter(QObject* watched, QEvent* event)
 void TSelectTreatment::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Once the window is up, so that its messages show over it.
     if (!event->spontaneous() && !shown_) {
         shown_ = true;
-        FormShow();
+        QTimer::singleShot(0, this, &TSelectTreatment::FormShow);
     }
 }
 

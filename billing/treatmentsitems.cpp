@@ -69,11 +69,11 @@ TTreatmentsItems::~TTreatmentsItems()
 
 void TTreatmentsItems::setupQueries()
 {
-    treatments.setSQL(QStringLiteral("select treatnum, code, line, charge, sitecode, healthco from treat "));
+    treatments.setSQL(QStringLiteral("select code, line, charge, sitecode, treatnum, healthco from treat "));
     db::applyUpdateSql(treatments, db::updateSqlFor(QStringLiteral("TREAT"), QStringLiteral("TREATNUM"), TreatColumns,
                                                     TreatColumns));
-    items.setSQL(QStringLiteral("select itemnum, prodcode, sitecode, line, charge, suppcharge, vatamount, numinstock, "
-                                "reorderlev, pracaccnum, vatcode, forsale from item "));
+    items.setSQL(QStringLiteral("select prodcode, sitecode, line, charge, suppcharge, vatamount, numinstock, reorderlev, "
+                                "itemnum, pracaccnum, vatcode, forsale from item "));
     db::applyUpdateSql(items, db::updateSqlFor(QStringLiteral("ITEM"), QStringLiteral("ITEMNUM"), ItemColumns, ItemColumns));
     items.addCalculatedField(QStringLiteral("STOCKVALUE"), db::FieldType::Float);
     items.onCalcFields = [](db::Query& q) {
@@ -128,6 +128,7 @@ void TTreatmentsItems::setupUi()
 {
     setObjectName(QStringLiteral("TreatmentsItems"));
     setWindowTitle(QStringLiteral("Kestrix Treatments and Items Editor"));
+    resize(1100, 700);
     setWindowState(windowState() | Qt::WindowMaximized);
 
     const GridColours colours = mainform ? mainform->gridColours() : GridColours{Qt::white, {}, {}, {}, Qt::black};
@@ -163,6 +164,7 @@ void TTreatmentsItems::setupUi()
     StandardList = new QCheckBox(QStringLiteral("Standard List"));
     connect(StandardList, &QCheckBox::clicked, this, &TTreatmentsItems::StandardListClick);
     HealthCoLookup = new db::LookupCombo;
+    HealthCoLookup->setMinimumWidth(200);
     HealthCoLookup->setLookup(&gethealth, QStringLiteral("COMNUMBER"), {QStringLiteral("NAME")}, {QStringLiteral("NAME")});
     db::bindField(&treatments, QStringLiteral("HEALTHCO"), HealthCoLookup);
 

@@ -79,6 +79,7 @@ struct Window {
         w.HasHealthCo = payers.HasHealthCo;
         w.HasContract = payers.HasContract;
         w.show();
+        QCoreApplication::processEvents();  // the showing's own steps
     }
     // A click on a row of a grid, as the user picks a line.
     void pick(grid::DataGrid* grid, const QString& key, const QVariant& value)
@@ -170,6 +171,17 @@ private slots:
         QCOMPARE(p.value(QStringLiteral("select charge from pattreat")).toDouble(), charge);
         QCOMPARE(window.w.TreatmentsGiven->text(), QStringLiteral("1"));
         QVERIFY(TreatmentGiven);
+    }
+
+    void theListsShowEveryRow()
+    {
+        Practice p;
+        p.practice.exec(QStringLiteral("insert into item (itemnum, line, charge, numinstock) values (2, 'Ice pack', 4, 0)"));
+        p.setPayers(false, false, false);
+        Window window;
+        window.w.resize(1000, 600);
+        QCoreApplication::processEvents();
+        QCOMPARE(window.w.ItemsGrid->view().model()->rowCount(), 2);
     }
 
     void boxesAreTickedOncePerShowing()
@@ -332,6 +344,7 @@ private slots:
         ModalDrivers drivers;
         drivers.on(QStringLiteral("TSelectTreatment"), [](QDialog& d) {
             auto& w = static_cast<TSelectTreatment&>(d);
+            QCoreApplication::processEvents();
             QVERIFY(w.HasContract && !w.HasGroup && !w.HasHealthCo);
             QVERIFY(w.ContractBox->isChecked());
             w.LastGrid = QStringLiteral("DB1");
