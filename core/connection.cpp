@@ -67,9 +67,12 @@ QString reachableDatabaseName(const QString& connectionString)
     // host and its path: it names a file of the program folder.
     if (QDir::isRelativePath(path) && db::Connection::isRemote(path))
         path = settings::programFile(path);
-    const bool throughServer =
-        settings::UserSettings().readBool(QStringLiteral("LocalThroughServer"), false);
-    return throughServer ? connectionString.left(LocalhostPrefix.size()) + path : path;
+    return localGoesThroughServer() ? connectionString.left(LocalhostPrefix.size()) + path : path;
+}
+
+bool localGoesThroughServer()
+{
+    return settings::UserSettings().readBool(QStringLiteral("LocalThroughServer"), false);
 }
 
 int connectTimeout()

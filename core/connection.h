@@ -35,6 +35,9 @@ QString newPracticeFile(const QString& name);
 // A relative path that holds a colon names a file of the program folder,
 // never a host.
 QString reachableDatabaseName(const QString& connectionString);
+// Whether "local" goes through the Firebird server on this computer (the
+// per-user setting "LocalThroughServer") rather than the program's own engine.
+bool localGoesThroughServer();
 
 // Seconds a connection to a server may take: the per-user setting
 // "ConnectTimeout", 5 when unset or not a positive number.

@@ -145,6 +145,9 @@ std::map<QString, std::function<void()>> Tmainform::commandActions()
         {QStringLiteral("ToolButton14Click"), [this] { abcButtonBar1->setVisible(!abcButtonBar1->isVisible()); }},
         {QStringLiteral("Balance1Click"), [this] { Balance1Click(); }},
         {QStringLiteral("LogIn1Click"), [this] { LogIn1Click(); }},
+        {QStringLiteral("Addanewuser1Click"), [this] { Addanewuser1Click(); }},
+        {QStringLiteral("Changepasswords1Click"), [this] { Changepasswords1Click(); }},
+        {QStringLiteral("setSecurityforUsers1Click"), [this] { setSecurityforUsers1Click(); }},
     };
 }
 

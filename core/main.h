@@ -203,6 +203,10 @@ public:
     CommandState commandState();
     // Whether the logged-in user holds right `right` (bit 0 to 8 of SEC.ATTRIBUTES).
     bool HasUserRight(int right);
+    // The users and rights commands.
+    void Addanewuser1Click();
+    void Changepasswords1Click();
+    void setSecurityforUsers1Click();
     void DoDiaryTransfer1Click();
     void Balance1Click();
     // The side bar's page guard.

@@ -18,15 +18,7 @@ class TestLoginServer : public QObject {
 
     static ModalDrivers::Driver loginAs(const QString& server, const QString& path, const QString& password)
     {
-        return [=](QDialog& d) {
-            auto& login = static_cast<TLog_In&>(d);
-            login.ComboBox1->setCurrentText(server);
-            login.ComboBox2->setCurrentText(path);
-            login.ComboBox3->setCurrentText(practice::TcpIp);
-            login.Edit1->setText(QStringLiteral("SYSDBA"));
-            login.Edit2->setText(password);
-            login.BitBtn1Click();
-        };
+        return LoginFixture::loginAs(server, path, QStringLiteral("SYSDBA"), password);
     }
 
 private slots:

@@ -4,26 +4,21 @@
 #include "platform/db/query.h"
 #include "platform/db/services.h"
 #include "platform/db/transaction.h"
+#include "support/server_users.h"
 #include "support/temp_practice.h"
 
-#include <QScopeGuard>
 #include <QtTest>
 
 using namespace db;
+using testing::DropServerUser;
 using testing::TempDatabase;
+using testing::uniqueUserName;
 
 namespace {
 
 const QString Loopback = QStringLiteral("127.0.0.1");
 
-Services admin() { return Services(Loopback, QStringLiteral("SYSDBA"), testing::serverPassword()); }
-
-// A user name no other test process uses at the same time.
-QString uniqueUserName()
-{
-    static int n = 0;
-    return QStringLiteral("KXSVC%1_%2").arg(QCoreApplication::applicationPid()).arg(++n);
-}
+Services admin() { return testing::serverAdmin(); }
 
 bool listed(const QString& userName)
 {
@@ -32,17 +27,6 @@ bool listed(const QString& userName)
             return true;
     }
     return false;
-}
-
-// Drops the user when the test ends, whatever happened.
-auto dropAtEnd(const QString& userName)
-{
-    return qScopeGuard([userName] {
-        try {
-            admin().deleteUser(userName);
-        } catch (const Error&) {
-        }
-    });
 }
 
 }  // namespace
@@ -74,7 +58,7 @@ private slots:
     void usersAreAddedReadChangedAndDeleted()
     {
         const QString name = uniqueUserName();
-        const auto drop = dropAtEnd(name);
+        const DropServerUser drop(name);
         admin().addUser({name, QStringLiteral("Rita"), QStringLiteral("M"), QStringLiteral("Reception")},
                         QStringLiteral("first1"));
         QVERIFY(listed(name));
@@ -122,8 +106,8 @@ private slots:
         QFETCH(QString, added);
         QFETCH(QString, password);
         QFETCH(QString, text);
-        const auto dropExisting = dropAtEnd(existing);
-        const auto dropAdded = dropAtEnd(added);
+        const DropServerUser dropExisting(existing);
+        const DropServerUser dropAdded(added);
         if (!existing.isEmpty())
             admin().addUser({existing, QStringLiteral("First"), {}, {}}, QStringLiteral("pw"));
         const size_t before = admin().users().size();
@@ -142,8 +126,8 @@ private slots:
     {
         const QString clerk = uniqueUserName();
         const QString other = uniqueUserName();
-        const auto dropClerk = dropAtEnd(clerk);
-        const auto dropOther = dropAtEnd(other);
+        const DropServerUser dropClerk(clerk);
+        const DropServerUser dropOther(other);
         admin().addUser({clerk, {}, {}, {}}, QStringLiteral("pw"));
         const Services asClerk(Loopback, clerk, QStringLiteral("pw"));
         QVERIFY_THROWS_EXCEPTION(Error, asClerk.addUser({other, {}, {}, {}}, QStringLiteral("pw")));

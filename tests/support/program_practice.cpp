@@ -35,13 +35,7 @@ ProgramPractice::~ProgramPractice()
 
 QVariant ProgramPractice::value(const QString& sql, const QVariantMap& params)
 {
-    db::Transaction t(practice.connection());
-    db::Query q(practice.connection(), &t);
-    q.setSQL(sql);
-    for (auto param = params.begin(); param != params.end(); ++param)
-        q.setParam(param.key(), param.value());
-    q.open();
-    return q.isEmpty() ? QVariant() : q.fieldAt(0).value();
+    return valueOf(practice.connection(), sql, params);
 }
 
 void ProgramPractice::makeCurrent(int account)

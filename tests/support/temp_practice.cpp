@@ -21,6 +21,17 @@ QString serverPassword()
 
 QString masterDatabasePath() { return QStringLiteral(KX_MASTER_DB); }
 
+QVariant valueOf(db::Connection& connection, const QString& sql, const QVariantMap& params)
+{
+    db::Transaction t(connection);
+    db::Query q(connection, &t);
+    q.setSQL(sql);
+    for (auto param = params.begin(); param != params.end(); ++param)
+        q.setParam(param.key(), param.value());
+    q.open();
+    return q.isEmpty() ? QVariant() : q.fieldAt(0).value();
+}
+
 std::unique_ptr<db::Connection> openThroughServer(const QString& path, const QString& user, const QString& password)
 {
     auto c = std::make_unique<db::Connection>();

@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariant>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -58,6 +60,9 @@ public:
 };
 
 QString masterDatabasePath();
+
+// The first value of a query on `connection`, in a transaction of its own.
+QVariant valueOf(db::Connection& connection, const QString& sql, const QVariantMap& params = {});
 
 // Opens `path` through the loopback server (a test labelled "server").
 std::unique_ptr<db::Connection> openThroughServer(const QString& path, const QString& user = QStringLiteral("SYSDBA"),
