@@ -12,11 +12,12 @@ bool isAdministrator(const QString& userName)
 
 db::Services servicesOn(const QString& server, const QString& loginName, const QString& loginPassword)
 {
-    if (practice::isLocalServer(server.trimmed())) {
-        const QString host = practice::localGoesThroughServer() ? QStringLiteral("localhost") : QString();
-        return db::Services(host, loginName, loginPassword);
-    }
-    return db::Services(server.trimmed(), loginName, loginPassword);
+    QString host = server.trimmed();
+    if (practice::isLocalServer(host))
+        host = practice::localGoesThroughServer() ? QStringLiteral("localhost") : QString();
+    db::Services services(host, loginName, loginPassword);
+    services.setConnectTimeout(practice::connectTimeout());
+    return services;
 }
 
 bool hasSecurityTable(db::Connection& connection)

@@ -63,7 +63,7 @@ private:
 // One attachment to a service manager, detached when it goes.
 class ServiceAttachment {
 public:
-    ServiceAttachment(const QString& host, const QString& userName, const QString& password)
+    ServiceAttachment(const QString& host, const QString& userName, const QString& password, int connectTimeout)
     {
         const QByteArray name = host.isEmpty() ? QByteArrayLiteral("service_mgr")
                                                : host.toUtf8() + QByteArrayLiteral(":service_mgr");
@@ -80,6 +80,8 @@ public:
                 spb->insertString(st, isc_spb_password, password.toUtf8().constData());
             // No host means this process's engine, even with a server on this computer.
             spb->insertString(st, isc_spb_config, host.isEmpty() ? "Providers=Engine12" : "Providers=Remote");
+            if (!host.isEmpty() && connectTimeout > 0)
+                spb->insertInt(st, isc_spb_connect_timeout, connectTimeout);
             service_ = provider->attachServiceManager(st, name.constData(), spb->getBufferLength(st),
                                                       spb->getBuffer(st));
         });
@@ -287,14 +289,14 @@ QString Services::serverPath(const QString& databaseName)
 
 std::vector<ServerUser> Services::users() const
 {
-    ServiceAttachment service(host_, userName_, password_);
+    ServiceAttachment service(host_, userName_, password_, connectTimeout_);
     service.start([](fb::Status* st, IXpbBuilder* spb) { spb->insertTag(st, isc_action_svc_display_user); });
     return parseUsers(service.readAll(isc_info_svc_get_users));
 }
 
 std::optional<ServerUser> Services::user(const QString& userName) const
 {
-    ServiceAttachment service(host_, userName_, password_);
+    ServiceAttachment service(host_, userName_, password_, connectTimeout_);
     service.start([&](fb::Status* st, IXpbBuilder* spb) {
         spb->insertTag(st, isc_action_svc_display_user);
         insertText(st, spb, isc_spb_sec_username, userName);
@@ -310,7 +312,7 @@ void Services::addUser(const ServerUser& user, const QString& password) const
     requireUserName(user.userName);
     if (password.isEmpty())
         throw Error(QStringLiteral("Please enter a password for the new user."));
-    ServiceAttachment service(host_, userName_, password_);
+    ServiceAttachment service(host_, userName_, password_, connectTimeout_);
     service.start([&](fb::Status* st, IXpbBuilder* spb) {
         spb->insertTag(st, isc_action_svc_add_user);
         insertText(st, spb, isc_spb_sec_username, user.userName);
@@ -330,7 +332,7 @@ void Services::modifyUser(const ServerUser& user, const std::optional<QString>& 
     requireUserName(user.userName);
     if (password && password->isEmpty())
         throw Error(QStringLiteral("Please enter a password."));
-    ServiceAttachment service(host_, userName_, password_);
+    ServiceAttachment service(host_, userName_, password_, connectTimeout_);
     service.start([&](fb::Status* st, IXpbBuilder* spb) {
         spb->insertTag(st, isc_action_svc_modify_user);
         insertText(st, spb, isc_spb_sec_username, user.userName);
@@ -346,7 +348,7 @@ void Services::modifyUser(const ServerUser& user, const std::optional<QString>& 
 void Services::deleteUser(const QString& userName) const
 {
     requireUserName(userName);
-    ServiceAttachment service(host_, userName_, password_);
+    ServiceAttachment service(host_, userName_, password_, connectTimeout_);
     service.start([&](fb::Status* st, IXpbBuilder* spb) {
         spb->insertTag(st, isc_action_svc_delete_user);
         insertText(st, spb, isc_spb_sec_username, userName);
@@ -363,7 +365,7 @@ void Services::backup(const BackupOptions& options, const ServiceOutput& output)
         flags |= isc_spb_bkp_ignore_limbo;
     if (options.noGarbageCollection)
         flags |= isc_spb_bkp_no_garbage_collect;
-    ServiceAttachment service(host_, userName_, password_);
+    ServiceAttachment service(host_, userName_, password_, connectTimeout_);
     service.start([&](fb::Status* st, IXpbBuilder* spb) {
         spb->insertTag(st, isc_action_svc_backup);
         insertText(st, spb, isc_spb_dbname, options.database);
@@ -381,7 +383,7 @@ void Services::restore(const RestoreOptions& options, const ServiceOutput& outpu
     int flags = options.replace ? isc_spb_res_replace : isc_spb_res_create;
     if (options.useAllSpace)
         flags |= isc_spb_res_use_all_space;
-    ServiceAttachment service(host_, userName_, password_);
+    ServiceAttachment service(host_, userName_, password_, connectTimeout_);
     service.start([&](fb::Status* st, IXpbBuilder* spb) {
         spb->insertTag(st, isc_action_svc_restore);
         insertText(st, spb, isc_spb_bkp_file, options.backupFile);
@@ -400,7 +402,7 @@ void Services::restore(const RestoreOptions& options, const ServiceOutput& outpu
 void Services::validate(const QString& database, const ValidationOptions& options, const ServiceOutput& output) const
 {
     const auto run = [&](int flags, const auto& read) {
-        ServiceAttachment service(host_, userName_, password_);
+        ServiceAttachment service(host_, userName_, password_, connectTimeout_);
         service.start([&](fb::Status* st, IXpbBuilder* spb) {
             spb->insertTag(st, isc_action_svc_repair);
             insertText(st, spb, isc_spb_dbname, database);
@@ -438,7 +440,7 @@ void Services::validate(const QString& database, const ValidationOptions& option
 
 DatabasesInUse Services::databasesInUse() const
 {
-    ServiceAttachment service(host_, userName_, password_);
+    ServiceAttachment service(host_, userName_, password_, connectTimeout_);
     const QByteArray reply = service.query({}, isc_info_svc_svr_db_info);
     const auto* data = reinterpret_cast<const unsigned char*>(reply.constData());
     ReplyReader reader(data, data + reply.size());

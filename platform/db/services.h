@@ -104,6 +104,8 @@ public:
 
     const QString& host() const { return host_; }
     bool local() const { return host_.isEmpty(); }
+    // Seconds to wait for a server that does not answer (0: the network's own wait).
+    void setConnectTimeout(int seconds) { connectTimeout_ = seconds; }
 
     // User management in the server's security database.
     std::vector<ServerUser> users() const;
@@ -125,6 +127,7 @@ private:
     QString host_;
     QString userName_;
     QString password_;
+    int connectTimeout_ = 0;
 };
 
 // Attachments to the database of `connection` other than its own (other

@@ -8,6 +8,7 @@
 #include "platform/db/transaction.h"
 #include "support/temp_practice.h"
 
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace db;
@@ -104,6 +105,19 @@ private slots:
         const QString missing = scratch->path() + QStringLiteral(".none");
         QVERIFY_THROWS_EXCEPTION(Error, local().backup({missing, backupFile}));
         QVERIFY_THROWS_EXCEPTION(Error, local().validate(missing, ValidationOptions{}));
+    }
+
+    void aServerThatNeverAnswersIsGivenUp()
+    {
+        QTcpServer silent;  // the system accepts for it; it never answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        Services services(QStringLiteral("127.0.0.1/%1").arg(silent.serverPort()), QStringLiteral("SYSDBA"),
+                          QStringLiteral("pw"));
+        services.setConnectTimeout(1);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY_THROWS_EXCEPTION(Error, services.users());
+        QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QString::number(elapsed.elapsed())));
     }
 
     void validationOfASoundDatabaseReportsNothing()
