@@ -684,11 +684,9 @@ bool TPatientDetails::commitPosted()
             restorePending(*posted);
         return false;
     }
-    if (drawnAccountNumber_ != 0) {
+    const bool created = drawnAccountNumber_ != 0;
+    if (created)
         newAccountNumber_ = std::exchange(drawnAccountNumber_, 0);
-        ui::dialogs().message(QStringLiteral("Account number ") + QString::number(newAccountNumber_) +
-                              QStringLiteral(" created."));
-    }
     try {
         data.OpenClient(account);
         main_.ShowSelectedPatient();
@@ -698,6 +696,11 @@ bool TPatientDetails::commitPosted()
         rollBackShared();
         data.ReopenLookups();
     }
+    // Told once the new client is back in the form's boxes, saved: shown
+    // over a form emptied by the commit it would look like lost work.
+    if (created)
+        ui::dialogs().message(QStringLiteral("Account number ") + QString::number(newAccountNumber_) +
+                              QStringLiteral(" created."));
     return true;
 }
 

@@ -39,6 +39,11 @@ Command sidebar(const char* place, int tag, const char* handler = "")
     return c;
 }
 
+Command clientLetter(const char* place, int tag, const char* handler)
+{
+    return needing(sidebar(place, tag, handler), Needs::Client, QStringLiteral("Please search for a patient"));
+}
+
 }  // namespace
 
 void showBox(ui::BoxKind kind, const QString& text)
@@ -82,10 +87,60 @@ void runCommand(const Command& command, const CommandState& state)
     }
 }
 
+const QList<LetterType>& letterTypes()
+{
+    static const QList<LetterType> types = {
+        {"standard", "Standard", 0, "Standard1Click", "Lette&rs|Edit Standard Template...", "EditStandardTemplate1Click"},
+        {"discharge", "Discharge", 1, "Discharge1Click", "Lette&rs|Edit Discharge Template...", "EditDischargeTemplate1Click"},
+        {"admission", "Admission", 2, "Admission1Click", "Lette&rs|Edit Admission Template...", "EditAdmissionTemplate1Click"},
+        {"gp", "GP", 3, "GP1Click", "Lette&rs|Edit GP Template...", "EditGPTemplate1Click"},
+        {"healthcompany", "Health Company", 4, "HealthCo1Click", "Lette&rs|Edit Health Company Template...",
+         "EditHealthCompanyTemplate1Click"},
+        {"consultant", "Consultant", 5, "Consultant1Click", "Lette&rs|Edit Consultant Template...",
+         "EditConsultantTemplate1Click"},
+        {"userdef1", "Userdefined 1", 7, "Userdef1Click", "Lette&rs|Edit userdefined letters|User defined 1", "Userdefined11Click"},
+        {"userdef2", "Userdefined 2", 8, "userdef2Click", "Lette&rs|Edit userdefined letters|User defined 2", "Userdefined21Click"},
+        {"userdef3", "Userdefined 3", 9, "userdef3Click", "Lette&rs|Edit userdefined letters|User defined 3", "Userdefined31Click"},
+        {"userdef4", "Userdefined 4", 10, "userdef4Click", "Lette&rs|Edit userdefined letters|User defined 4", "Userdefined41Click"},
+        {"userdef5", "Userdefined 5", 11, "userdef5Click", "Lette&rs|Edit userdefined letters|User defined 5", "Userdefined51Click"},
+        {"userdef6", "Userdefined 6", 12, "userdef61Click", "Lette&rs|Edit userdefined letters|User defined 6", "Userdefined61Click"},
+        {"userdef7", "Userdefined 7", 13, "userdef71Click", "Lette&rs|Edit userdefined letters|User defined 7", "Userdefined71Click"},
+        {"userdef8", "Userdefined 8", 14, "userdef81Click", "Lette&rs|Edit userdefined letters|User defined 8", "Userdefined81Click"},
+        {"userdef9", "Userdefined 9", 15, "userdef91Click", "Lette&rs|Edit userdefined letters|User defined 9", "Userdefined91Click"},
+        {"userdef10", "Userdefined 10", 16, "userdef101Click", "Lette&rs|Edit userdefined letters|User defined 10",
+         "Userdefined101Click"},
+    };
+    return types;
+}
+
+namespace {
+
+// The Letters menu and the "Client Letters" side bar page: the letters
+// window's unit gives them their actions.
+QList<Command> letterMenu()
+{
+    QList<Command> commands;
+    for (const LetterType& type : letterTypes())
+        commands << item(type.templatePlace, type.templateHandler);
+    commands << item("Lette&rs|Edit letter titles...", "Edituserdefinedlettertitles1Click");
+    return commands;
+}
+
+QList<Command> clientLetters()
+{
+    QList<Command> commands = {clientLetter("sidebar|Client Letters|View Patient Letters", 6, "ViewPatientLetters1Click")};
+    for (const LetterType& type : letterTypes())
+        commands << clientLetter((QByteArray("sidebar|Client Letters|") + type.caption).constData(), type.tag,
+                                 type.letterHandler);
+    return commands;
+}
+
+}  // namespace
+
 QList<Command> commandTable()
 {
     using ui::BoxKind;
-    return {
+    return QList<Command>{
         // File
         item("&File|Create New Practice...", "CreateNewPractice1Click"),
         item("&File|Clear Practice Data", "ClearPracticeData1Click"),
@@ -140,7 +195,7 @@ QList<Command> commandTable()
         }(),
         // Contracts, Letters, Grid Filters, Waiting List, Case History Stats, Statistics, Help
         item("&Contracts|Add/edit contracts ..Raise invoices", "Addeditcontracts1Click"),
-        item("Lette&rs", ""),
+    } + letterMenu() + QList<Command>{
         item("&Grid Filters", ""),
         item("&Waiting List|Show waiting list...", "Showwaitinglist1Click"),
         item("Case History Stats...", "CaseHistoryStats1Click"),
@@ -183,6 +238,7 @@ QList<Command> commandTable()
         sidebar("sidebar|Client Details|Picture Form", 6),
         sidebar("sidebar|Client Details|Attach document", 5),
         sidebar("sidebar|Client Details|View attached documents", 7),
+    } + clientLetters() + QList<Command>{
         sidebar("sidebar|Financial|Todays Statistics", 0),
         sidebar("sidebar|Financial|Period Statistics", 1),
         sidebar("sidebar|Financial|Invoice Run", 2),

@@ -55,5 +55,20 @@ void runCommand(const Command& command, const CommandState& state);
 // start-up (its commands.cpp, through Tmainform::SetCommandAction).
 QList<Command> commandTable();
 
+// The sixteen letter types, in the order of the side bar's "Client Letters"
+// items 1 to 16 (item 0 is "View Patient Letters"): the setting that holds
+// the type's title, the caption without one, and the commands of the type's
+// client letter and of its template editing, which show the title once one
+// is stored.
+struct LetterType {
+    const char* titleValue;  // "standard", ..., "userdef10"
+    const char* caption;     // "Standard", ..., "Userdefined 10"
+    int tag;                 // the side bar item's Tag
+    const char* letterHandler;
+    const char* templatePlace;  // its place in the Letters menu
+    const char* templateHandler;
+};
+const QList<LetterType>& letterTypes();
+
 // Shows a box of the given kind.
 void showBox(ui::BoxKind kind, const QString& text);

@@ -26,8 +26,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QShortcut>
+#include <QShortcutEvent>
+#include <QTabBar>
 #include <QUdpSocket>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -48,21 +51,6 @@
 Tmainform* mainform = nullptr;
 
 namespace {
-
-const QStringList DefaultLetterTitles = {
-    QStringLiteral("View Patient Letters"), QStringLiteral("Standard"),      QStringLiteral("Discharge"),
-    QStringLiteral("Admission"),           QStringLiteral("GP"),            QStringLiteral("Health Company"),
-    QStringLiteral("Consultant"),          QStringLiteral("Userdefined 1"), QStringLiteral("Userdefined 2"),
-    QStringLiteral("Userdefined 3"),       QStringLiteral("Userdefined 4"), QStringLiteral("Userdefined 5"),
-    QStringLiteral("Userdefined 6"),       QStringLiteral("Userdefined 7"), QStringLiteral("Userdefined 8"),
-    QStringLiteral("Userdefined 9"),       QStringLiteral("Userdefined 10")};
-
-// The registry value of each letter title, in item order from item 1.
-const QStringList LetterTitleValues = {
-    QStringLiteral("standard"),  QStringLiteral("discharge"), QStringLiteral("admission"), QStringLiteral("gp"),
-    QStringLiteral("healthcompany"), QStringLiteral("consultant"), QStringLiteral("userdef1"), QStringLiteral("userdef2"),
-    QStringLiteral("userdef3"),  QStringLiteral("userdef4"),  QStringLiteral("userdef5"),  QStringLiteral("userdef6"),
-    QStringLiteral("userdef7"),  QStringLiteral("userdef8"),  QStringLiteral("userdef9"),  QStringLiteral("userdef10")};
 
 // The registry value that shows or hides each listing page, by page index.
 const std::pair<int, const char*> PageSwitches[] = {
@@ -86,7 +74,9 @@ constexpr intptr_t ConnectionRejected = 335544421;
 Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
 {
     HealthCoRowColour = palette().color(QPalette::ToolTipBase);
-    LetterTitles = DefaultLetterTitles;
+    LetterTitles = {QStringLiteral("View Patient Letters")};
+    for (const LetterType& type : letterTypes())
+        LetterTitles << QString::fromUtf8(type.caption);
     OpenDocument = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     setupUi();
     FormCreate();
@@ -332,8 +322,7 @@ void Tmainform::buildSideBar()
     abcButtonList1 = pages[QStringLiteral("User")];
     UserPage = abcButtonList1;
     ClientDetailsPage = pages[QStringLiteral("Client Details")];
-    ClientLettersPage = new QListWidget;
-    abcButtonBar1->insertItem(2, ClientLettersPage, QStringLiteral("Client Letters"));
+    ClientLettersPage = pages[QStringLiteral("Client Letters")];
     FinancialPage = pages[QStringLiteral("Financial")];
     LoanedItemsPage = pages[QStringLiteral("Loaned Items")];
     abcButtonBar1->setFixedWidth(125);
@@ -459,6 +448,7 @@ void Tmainform::buildPages()
     buildAccountPage(pages[AccountPage]);
     buildGroupsPage(pages[GroupsPage]);
     buildHealthCoPage(pages[HealthCoPage]);
+    buildContactsPage(pages[ContactsPage]);
 }
 
 int Tmainform::GroupChoiceIndex() const
@@ -606,6 +596,9 @@ void Tmainform::FormCreate()
     WaitNotice = nullptr;
     NewPracticeCreated = false;
     ActiveServerName.clear();
+    // Hints of every window's controls show in status panel 0, and a page's
+    // mnemonic never takes a menu's (Alt+H opens Help, not "&Health Co.").
+    qApp->installEventFilter(this);
     PageControl1->setCurrentIndex(0);
     PatientSelected = TreatmentsOpen = PaymentsOpen = InvoicesOpen = false;
 
@@ -678,6 +671,61 @@ void Tmainform::IdUDPServer1UDPRead()
     });
 }
 
+bool Tmainform::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Enter:
+        if (const auto* control = qobject_cast<QWidget*>(watched); control && !control->toolTip().isEmpty()) {
+            hintSource_ = watched;
+            AppHint(control->toolTip());
+        }
+        break;
+    case QEvent::Leave:
+        if (watched == hintSource_) {
+            hintSource_ = nullptr;
+            AppHint(QString());
+        }
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (watched == EmailLink && !EmailLink->text().trimmed().isEmpty())
+            EmailPatientClick();
+        break;
+    case QEvent::Shortcut:
+        if (watched == PageControl1->tabBar() && menuTakesMnemonic(static_cast<QShortcutEvent*>(event)->key()))
+            return true;
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Tmainform::AppHint(const QString& hint)
+{
+    if (hint.isEmpty()) {
+        // The panel gets back its text unless something else wrote it meanwhile.
+        if (!hintShown_.isEmpty() && StatusPanel0->text() == hintShown_)
+            StatusPanel0->setText(panel0BeforeHint_);
+        hintShown_.clear();
+        return;
+    }
+    if (hintShown_.isEmpty() || StatusPanel0->text() != hintShown_)
+        panel0BeforeHint_ = StatusPanel0->text();
+    hintShown_ = hint.section(QLatin1Char('|'), -1);
+    StatusPanel0->setText(hintShown_);
+}
+
+bool Tmainform::menuTakesMnemonic(const QKeySequence& key)
+{
+    for (QAction* menu : menuBar()->actions()) {
+        if (menu->isVisible() && menu->isEnabled() && QKeySequence::mnemonic(menu->text()) == key) {
+            menuBar()->setActiveAction(menu);
+            return true;
+        }
+    }
+    return false;
+}
+
 void Tmainform::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
@@ -693,12 +741,35 @@ void Tmainform::FormActivate()
     BackupAtStartup();
 }
 
+void Tmainform::readLetterTitles(const settings::UserSettings& key)
+{
+    const QList<LetterType>& types = letterTypes();
+    for (qsizetype i = 0; i < types.size(); ++i) {
+        const QString value = QString::fromUtf8(types[i].titleValue);
+        if (!key.valueExists(value))
+            continue;  // the captions stay
+        const QString title = key.readString(value);
+        LetterTitles[i + 1] = title;
+        setCommandCaption(QString::fromUtf8(types[i].letterHandler), title);
+        setCommandCaption(QString::fromUtf8(types[i].templateHandler), title);
+    }
+}
+
+void Tmainform::setCommandCaption(const QString& handler, const QString& caption)
+{
+    const auto [firstAction, endActions] = commandActions_.equal_range(handler);
+    for (auto it = firstAction; it != endActions; ++it)
+        it->second->setText(QString(caption).replace(QLatin1Char('&'), QLatin1String("&&")));
+    const auto [firstItem, endItems] = commandItems_.equal_range(handler);
+    for (auto it = firstItem; it != endItems; ++it)
+        it->second->setText(caption);
+}
+
 void Tmainform::readActivationSettings()
 {
     settings::UserSettings key;
     BackupDirectory = key.readString(QStringLiteral("Backup Directory"));
-    for (int i = 0; i < LetterTitleValues.size(); ++i)
-        LetterTitles[i + 1] = key.readString(LetterTitleValues[i], LetterTitles[i + 1]);
+    readLetterTitles(key);
     ShowTodayInBlack = key.readBool(QStringLiteral("showtoday"), true);
     for (const auto& [page, value] : PageSwitches) {
         if (key.valueExists(QLatin1String(value)))

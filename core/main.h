@@ -26,11 +26,15 @@ class QToolBox;
 class QToolButton;
 class QUdpSocket;
 class QListWidget;
+class QSplitter;
 class QListWidgetItem;
 class QToolBar;
 class QLineEdit;
 class QWidget;
 class TDisplaywait;
+namespace settings {
+class UserSettings;
+}
 namespace grid {
 class DataGrid;
 }
@@ -147,6 +151,8 @@ public:
     QPushButton* DeletePatientButton = nullptr;
     QPushButton* EmailButton1 = nullptr;
     QPushButton* EmailButton2 = nullptr;
+    QLineEdit* EmailLink = nullptr;        // the client's e-mail address, personal page
+    QSplitter* AccountSplitter = nullptr;  // invoices above payments, account page
     QWidget* InvoiceOptions = nullptr;     // side bar of invoice options, account page
     grid::DataGrid* EventsGrid = nullptr;    // the client's treatment lines
     grid::DataGrid* InvoiceGrid = nullptr;   // account page invoices
@@ -154,6 +160,8 @@ public:
     grid::DataGrid* GroupsGrid = nullptr;
     grid::DataGrid* HealthCoGrid = nullptr;
     grid::DataGrid* HealthPatsGrid = nullptr;
+    grid::DataGrid* ContactsGrid = nullptr;
+    db::Navigator* ContactsNavigator = nullptr;
     db::Navigator* PersonalNavigator = nullptr;
     db::Navigator* EventsNavigator = nullptr;
     db::Navigator* InvoicesNavigator = nullptr;
@@ -214,7 +222,7 @@ public:
 
     // The client pages (page indexes count every page, shown or not).
     enum Page { PersonalPage = 0, EventsPage = 1, AccountPage = 2, EventListingPage = 3, InvoiceListingPage = 4,
-                PaymentListingPage = 5, GroupsPage = 6, HealthCoPage = 7 };
+                PaymentListingPage = 5, GroupsPage = 6, HealthCoPage = 7, ContactsPage = 9 };
     int currentPage() const;
     void PageControl1Changing();
     void PageControl1Change();
@@ -273,7 +281,13 @@ public:
     // Hands a document to the desktop (replaced in tests).
     std::function<bool(const QUrl&)> OpenDocument;
 
+    // The application's hint handler: the long part of a control's hint
+    // ("short|long") shows in status panel 0 while the mouse rests on the
+    // control; an empty hint puts back what the panel showed before.
+    void AppHint(const QString& hint);
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -282,6 +296,9 @@ private:
     void connectPractice(const QString& connectionString);
     void disconnectPractice();
     void readActivationSettings();
+    // The stored letter titles become the captions of the letter commands.
+    void readLetterTitles(const settings::UserSettings& key);
+    void setCommandCaption(const QString& handler, const QString& caption);
     void startSingleInstanceServer();
     void setupUi();
     void buildMenus();
@@ -293,6 +310,8 @@ private:
     void buildAccountPage(QWidget* page);
     void buildGroupsPage(QWidget* page);
     void buildHealthCoPage(QWidget* page);
+    void buildContactsPage(QWidget* page);
+    QWidget* changeButtons();
     // After a navigator action on the shared transaction: commit and reopen.
     void commitAndReopen(bool reopenClientLines);
     void createOwnStatements();
@@ -318,10 +337,22 @@ private:
     std::unique_ptr<db::Query> LoanedItem;
     std::unique_ptr<db::Transaction> BalanceTransaction;
     std::unique_ptr<db::StoredProc> patbalance;
+    // The Contacts page's list, on a transaction of its own.
+    std::unique_ptr<db::Transaction> contacttransaction;
+    std::unique_ptr<db::Query> contacts;
+    // Opens the contacts on entering the Contacts page; leaving closes them
+    // and commits.
+    void showContacts(bool shown);
+    void reopenContacts();
     std::function<void()> bindPersonalPage_;
     bool backupCheckPending_ = false;
     bool scheduleOffered_ = false;
     bool openFileBoxShown_ = false;
+    QString panel0BeforeHint_;
+    QString hintShown_;
+    QObject* hintSource_ = nullptr;
+    // A page's mnemonic that is also a menu's opens the menu.
+    bool menuTakesMnemonic(const QKeySequence& key);
 };
 
 extern Tmainform* mainform;

@@ -7,6 +7,7 @@
 #include "core/datamod.h"
 #include "core/datamod2.h"
 #include "platform/db/storedproc.h"
+#include "platform/db/updatesql.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
@@ -106,7 +107,30 @@ void Tmainform::PageControl1Change()
         }
     }
     GroupInvoicesOpen = page == GroupsPage;
+    showContacts(page == ContactsPage);
     shownPage_ = page;
+}
+
+void Tmainform::showContacts(bool shown)
+{
+    createOwnStatements();
+    if (!shown) {
+        contacts->close();
+        db::commitAndReopen(*contacttransaction);
+        return;
+    }
+    try {
+        contacttransaction->ensureStarted();
+        contacts->open();
+    } catch (const std::exception& e) {
+        ui::dialogs().warning(ExceptionMessage(e));
+    }
+}
+
+void Tmainform::reopenContacts()
+{
+    contacttransaction->ensureStarted();
+    contacts->open();
 }
 
 void Tmainform::ShowSelectedPatient()
@@ -376,6 +400,10 @@ void Tmainform::buildPersonalPage(QWidget* page)
     auto* gender = new QComboBox;
     gender->addItems({QStringLiteral("Male"), QStringLiteral("Female")});
     auto* email = new QLineEdit;
+    email->setObjectName(QStringLiteral("EmailLink"));
+    // A double click on the address starts an e-mail to it, as "Email" does
+    // (Tmainform::eventFilter).
+    EmailLink = email;
     auto* emailRow = new QHBoxLayout;
     emailRow->addWidget(email, 1);
     emailRow->addWidget(EmailButton1);
@@ -452,10 +480,6 @@ void Tmainform::buildPersonalPage(QWidget* page)
     };
 
     QToolButton* add = pageButton(QStringLiteral("page|Personal|Add"));
-    auto* save = new QPushButton(QStringLiteral("Save Changes"));
-    connect(save, &QPushButton::clicked, this, &Tmainform::SaveChangesClick);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel Changes"));
-    connect(cancel, &QPushButton::clicked, this, &Tmainform::CancelChangesClick);
     PersonalNavigator = new db::Navigator;
     using B = db::NavigatorButton;
     PersonalNavigator->setVisibleButtons({B::Post, B::Cancel, B::Refresh});
@@ -466,7 +490,7 @@ void Tmainform::buildPersonalPage(QWidget* page)
     QToolButton* preview = pageButton(QStringLiteral("page|Personal|Preview"));
     QToolButton* appointment = pageButton(QStringLiteral("page|Personal|Add new appointment"));
     auto* buttons = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{add, DeletePatientButton, save, cancel, PersonalNavigator,
+    for (QWidget* w : std::initializer_list<QWidget*>{add, DeletePatientButton, changeButtons(), PersonalNavigator,
                                                        preview, appointment})
         buttons->addWidget(w);
     buttons->addStretch();
@@ -518,7 +542,26 @@ void Tmainform::buildEventsPage(QWidget* page)
     layout->addWidget(pageButtons(QStringLiteral("Events"), {QStringLiteral("Click to zoom to full screen")}));
     layout->addLayout(legend);
     layout->addLayout(body, 1);
-    layout->addWidget(EventsNavigator);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(EventsNavigator);
+    bottom->addWidget(changeButtons());
+    bottom->addStretch();
+    layout->addLayout(bottom);
+}
+
+// "Save Changes" and "Cancel Changes" of the client's pages.
+QWidget* Tmainform::changeButtons()
+{
+    auto* buttons = new QWidget;
+    auto* layout = new QHBoxLayout(buttons);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* save = new QPushButton(QStringLiteral("Save Changes"));
+    connect(save, &QPushButton::clicked, this, &Tmainform::SaveChangesClick);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel Changes"));
+    connect(cancel, &QPushButton::clicked, this, &Tmainform::CancelChangesClick);
+    layout->addWidget(save);
+    layout->addWidget(cancel);
+    return buttons;
 }
 
 void Tmainform::buildAccountPage(QWidget* page)
@@ -572,12 +615,21 @@ void Tmainform::buildAccountPage(QWidget* page)
     paymentButtons->addWidget(PaymentsNavigator);
     paymentButtons->addWidget(SpeedButton9);
     paymentsLayout->addLayout(paymentButtons);
+    // Neither pane can be dragged smaller than 60 pixels, nor folded away.
+    AccountSplitter = splitter;
+    splitter->setChildrenCollapsible(false);
     for (QWidget* pane : {invoices, payments}) {
         pane->setMinimumHeight(60);
         splitter->addWidget(pane);
     }
+    QPushButton* sideBar = toggle(QStringLiteral("Toggle side bar"));
+    sideBar->setChecked(true);
+    connect(sideBar, &QPushButton::toggled, InvoiceOptions, &QWidget::setVisible);
+    auto* top = new QHBoxLayout;
+    top->addWidget(pageButtons(QStringLiteral("Account"), {QStringLiteral("Zoom the patient's account screen")}), 1);
+    top->addWidget(sideBar);
     auto* right = new QVBoxLayout;
-    right->addWidget(pageButtons(QStringLiteral("Account"), {QStringLiteral("Zoom the patient's account screen")}));
+    right->addLayout(top);
     right->addWidget(splitter, 1);
     auto* layout = new QHBoxLayout(page);
     layout->addWidget(InvoiceOptions);
@@ -625,6 +677,20 @@ void Tmainform::buildHealthCoPage(QWidget* page)
     layout->addWidget(addCompany, 0, Qt::AlignLeft);
 }
 
+void Tmainform::buildContactsPage(QWidget* page)
+{
+    ContactsGrid = makeGrid(QStringLiteral("contacts"));
+    ContactsNavigator = new db::Navigator;
+    ContactsNavigator->afterClick = [this](db::Navigator&, db::NavigatorButton button) {
+        // Each change is saved at once; the list comes back after the commit.
+        if (button == db::NavigatorButton::Delete || button == db::NavigatorButton::Post)
+            db::commitAndReopen(*contacttransaction, [this] { reopenContacts(); });
+    };
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(ContactsGrid, 1);
+    layout->addWidget(ContactsNavigator);
+}
+
 void Tmainform::createOwnStatements()
 {
     if (LoanedItem)
@@ -640,6 +706,21 @@ void Tmainform::createOwnStatements()
     BalanceTransaction->setReadOnly(true);
     patbalance = std::make_unique<db::StoredProc>(connection, BalanceTransaction.get());
     patbalance->setProcedureName(QStringLiteral("PATBALANCE"));
+
+    // The practice's address book, on the Contacts page.
+    contacttransaction = std::make_unique<db::Transaction>(connection);
+    contacts = std::make_unique<db::Query>(connection, contacttransaction.get());
+    contacts->setSQL(QStringLiteral("select * from contact"));
+    const QStringList columns = {
+        QStringLiteral("TITLE"),  QStringLiteral("FIRST"),    QStringLiteral("MIDDLE"), QStringLiteral("SURNAME"),
+        QStringLiteral("ADD1"),   QStringLiteral("ADD2"),     QStringLiteral("ADD3"),   QStringLiteral("ADD4"),
+        QStringLiteral("POSTCODE"), QStringLiteral("TEL1"),   QStringLiteral("TEL2"),   QStringLiteral("MOBILE"),
+        QStringLiteral("FAX"),    QStringLiteral("EMAIL"),    QStringLiteral("NOTE")};
+    db::UpdateSql sql = db::updateSqlFor(QStringLiteral("CONTACT"), QStringLiteral("CONTACTNUM"), columns, columns);
+    // The database numbers a new contact; the number comes back into the row.
+    sql.insert += QStringLiteral(" returning CONTACTNUM");
+    db::applyUpdateSql(*contacts, sql);
+    contacts->setKeepRowKey(QStringLiteral("CONTACTNUM"));
 }
 
 void Tmainform::AttachDataModules()
@@ -658,6 +739,8 @@ void Tmainform::AttachDataModules()
     GroupDetailGrid->setDataset(&DataModule2->getgrouppats);
     HealthCoGrid->setDataset(&DataModule2->GetHealthCos);
     HealthPatsGrid->setDataset(&DataModule2->gethealthpats);
+    ContactsGrid->setDataset(contacts.get());
+    ContactsNavigator->setDataset(contacts.get());
 }
 
 void Tmainform::ApplyGridColours()
@@ -674,7 +757,7 @@ void Tmainform::ApplyGridColours()
         return invoiceRowColours(colours, row.value(QStringLiteral("ISHEALTHINV")).toString());
     });
     const grid::RowColours plain{colours.privateRow, colours.text};
-    for (grid::DataGrid* g : {PaymentsGrid, GroupsGrid, GroupDetailGrid, HealthCoGrid, HealthPatsGrid})
+    for (grid::DataGrid* g : {PaymentsGrid, GroupsGrid, GroupDetailGrid, HealthCoGrid, HealthPatsGrid, ContactsGrid})
         g->setRowColours([plain](const grid::GridRow&) { return plain; });
     const std::pair<const char*, QColor> legend[] = {
         {"legendGroup", GroupRowColour}, {"legendHealth", HealthCoRowColour}, {"legendContract", ContractRowColour}};

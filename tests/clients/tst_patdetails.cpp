@@ -228,6 +228,41 @@ private slots:
         QCOMPARE(p.value(QStringLiteral("select count(*) from patper where first = 'John' and surname = 'Smith'")).toInt(), 3);
     }
 
+    // The new account number is told over the saved client, not over the
+    // emptied boxes of the commit.
+    void accountNumberToldOverTheSavedClient()
+    {
+        class Witness : public ScriptedDialogs {
+        public:
+            std::function<void()> atMessage;
+            ui::Reply show(const ui::Box& box) override
+            {
+                if (box.kind == BoxKind::Message && atMessage)
+                    atMessage();
+                return ScriptedDialogs::show(box);
+            }
+        } dialogs;
+        Practice p;
+        addClient([&](TPatientDetails& form) {
+            typeInto(form.FirstEdit, QStringLiteral("Ann"));
+            typeInto(form.SurnameEdit, QStringLiteral("Lee"));
+            bool checked = false;
+            dialogs.atMessage = [&] {
+                checked = true;
+                QCOMPARE(client().state(), db::DatasetState::Browse);
+                QCOMPARE(client().field(QStringLiteral("ACCNUMBER")).asInteger(), 1);
+                QVERIFY(form.SurnameEdit->isEnabled());
+                QCOMPARE(form.SurnameEdit->text(), QStringLiteral("Lee"));
+                QCOMPARE(mainform->panel12->text(), QStringLiteral("Account: 1  Ann Lee"));
+            };
+            dialogs.expect(BoxKind::Message, QStringLiteral("Account number 1 created."));
+            post(form);
+            QVERIFY(checked);
+            form.reject();
+        });
+        dialogs.verifyDone();
+    }
+
     void missingSurname_data()
     {
         QTest::addColumn<bool>("save");

@@ -11,10 +11,16 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QTableView>
 #include <QTabWidget>
+#include <QLabel>
 #include <QtTest>
 
 using kxtest::ScriptedDialogs;
@@ -36,6 +42,19 @@ public:
         DataModule2->IBDatabase1.setDatabaseName(path);
         DataModule2->IBDatabase1.setUserName(QStringLiteral("SYSDBA"));
         DataModule2->IBDatabase1.open();
+    }
+    // What another connection reads: the first value of `sql`.
+    QVariant committed(const QString& sql)
+    {
+        db::Connection other;
+        other.setDatabaseName(DataModule2->IBDatabase1.databaseName());
+        other.setUserName(QStringLiteral("SYSDBA"));
+        other.open();
+        db::Transaction read(other);
+        db::Query q(other, &read);
+        q.setSQL(sql);
+        q.open();
+        return q.fieldAt(0).value();
     }
     void makeCurrent(int account)
     {
@@ -266,15 +285,9 @@ private slots:
         mainform->PaymentsNavigator->button(db::NavigatorButton::Delete)->click();
         dialogs.verifyDone();
         // Committed: another connection sees the deletes.
-        db::Connection other;
-        other.setDatabaseName(DataModule2->IBDatabase1.databaseName());
-        other.setUserName(QStringLiteral("SYSDBA"));
-        other.open();
-        db::Transaction read(other);
-        db::Query left(other, &read);
-        left.setSQL(QStringLiteral("select list(paynumber) as LEFT_ from (select paynumber from payment order by paynumber)"));
-        left.open();
-        QCOMPARE(left.field(QStringLiteral("LEFT_")).asString(), QStringLiteral("2,3"));
+        QCOMPARE(pages.committed(QStringLiteral("select list(paynumber) from (select paynumber from payment order by paynumber)"))
+                     .toString(),
+                 QStringLiteral("2,3"));
     }
 
     void personalPageEditsTheCurrentClient()
@@ -318,10 +331,128 @@ private slots:
         mainform->EmailPatientClick();
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().scheme(), QStringLiteral("mailto"));
+        // A double click on the address does the same.
+        QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                                Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(mainform->EmailLink, &doubleClick);
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened.last(), opened.first());
         pages.makeCurrent(8);
+        QApplication::sendEvent(mainform->EmailLink, &doubleClick);  // no address: nothing
+        QCOMPARE(opened.size(), 2);
         ScriptedDialogs dialogs;
         dialogs.expect(BoxKind::Warning, "Error sending email");
         mainform->EmailPatientClick();
+    }
+
+    // The Contacts page lists the address book while it shows; each post or
+    // delete of its navigator is saved at once.
+    void contactsPage()
+    {
+        ClientPages pages;
+        db::Query& contacts = *mainform->ContactsGrid->dataset();
+        QVERIFY(!contacts.isOpen());
+        mainform->PageControl1->setCurrentIndex(Tmainform::ContactsPage);
+        QVERIFY(contacts.isOpen());
+        QCOMPARE(mainform->ContactsNavigator->dataset(), &contacts);
+        contacts.append();
+        contacts.field(QStringLiteral("SURNAME")).setValue(QStringLiteral("Okafor"));
+        mainform->ContactsNavigator->button(db::NavigatorButton::Post)->click();
+        QVERIFY(contacts.isOpen());
+        QCOMPARE(contacts.field(QStringLiteral("SURNAME")).asString(), QStringLiteral("Okafor"));
+        QCOMPARE(pages.committed(QStringLiteral("select count(*) from contact")).toInt(), 1);
+        mainform->PageControl1->setCurrentIndex(Tmainform::PersonalPage);
+        QVERIFY(!contacts.isOpen());
+    }
+
+    // The events page saves and cancels the client's changes as the personal
+    // page does; the account page folds its side bar away; its two panes
+    // never get smaller than 60 pixels.
+    void eventsAndAccountPageButtons()
+    {
+        ClientPages pages;
+        pages.makeCurrent(7);
+        QWidget* events = mainform->PageControl1->widget(Tmainform::EventsPage);
+        QPushButton* save = nullptr;
+        QPushButton* cancel = nullptr;
+        for (QPushButton* b : events->findChildren<QPushButton*>()) {
+            if (b->text() == QLatin1String("Save Changes"))
+                save = b;
+            if (b->text() == QLatin1String("Cancel Changes"))
+                cancel = b;
+        }
+        QVERIFY(save && cancel);
+        db::Query& client = DataModule2->Patient_search;
+        client.edit();
+        client.field(QStringLiteral("SURNAME")).setValue(QStringLiteral("Hale-Brown"));
+        save->click();
+        QCOMPARE(client.state(), db::DatasetState::Browse);
+        QCOMPARE(client.field(QStringLiteral("SURNAME")).asString(), QStringLiteral("Hale-Brown"));
+        client.edit();
+        client.field(QStringLiteral("SURNAME")).setValue(QStringLiteral("Other"));
+        cancel->click();
+        QCOMPARE(client.field(QStringLiteral("SURNAME")).asString(), QStringLiteral("Hale-Brown"));
+
+        QWidget* account = mainform->PageControl1->widget(Tmainform::AccountPage);
+        QPushButton* toggle = nullptr;
+        for (QPushButton* b : account->findChildren<QPushButton*>()) {
+            if (b->text() == QLatin1String("Toggle side bar"))
+                toggle = b;
+        }
+        QVERIFY(toggle);
+        QVERIFY(!mainform->InvoiceOptions->isHidden());
+        toggle->click();
+        QVERIFY(mainform->InvoiceOptions->isHidden());
+        toggle->click();
+        QVERIFY(!mainform->InvoiceOptions->isHidden());
+
+        QSplitter* splitter = mainform->AccountSplitter;
+        splitter->resize(400, 600);
+        splitter->setSizes({0, 600});
+        QVERIFY2(splitter->sizes().first() >= 60, qPrintable(QString::number(splitter->sizes().first())));
+        splitter->setSizes({600, 0});
+        QVERIFY2(splitter->sizes().last() >= 60, qPrintable(QString::number(splitter->sizes().last())));
+    }
+
+    // A control's hint shows in status panel 0 while the mouse rests on it.
+    void hintsInTheStatusBar()
+    {
+        ClientPages pages;
+        const QString before = mainform->StatusPanel0->text();
+        QToolButton* clear = nullptr;
+        for (QToolButton* b : mainform->findChildren<QToolButton*>()) {
+            if (b->toolTip() == QLatin1String("Clear doctor"))
+                clear = b;
+        }
+        QVERIFY(clear);
+        QEvent enter(QEvent::Enter);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(clear, &enter);
+        QCOMPARE(mainform->StatusPanel0->text(), QStringLiteral("Clear doctor"));
+        QApplication::sendEvent(clear, &leave);
+        QCOMPARE(mainform->StatusPanel0->text(), before);
+        // Of a hint "short|long" the long part shows.
+        mainform->AppHint(QStringLiteral("Log in|Log in to a practice"));
+        QCOMPARE(mainform->StatusPanel0->text(), QStringLiteral("Log in to a practice"));
+        mainform->AppHint(QString());
+        QCOMPARE(mainform->StatusPanel0->text(), before);
+    }
+
+    // Alt+H opens the Help menu, never the "&Health Co." page, however often.
+    void menusKeepTheirAccelerators()
+    {
+        ClientPages pages;
+        mainform->show();
+        QVERIFY(QTest::qWaitForWindowActive(mainform));
+        for (int press = 0; press < 2; ++press) {
+            QTest::keyClick(mainform, Qt::Key_H, Qt::AltModifier);
+            QTRY_VERIFY(mainform->Help1->isVisible());
+            QVERIFY(mainform->currentPage() != Tmainform::HealthCoPage);
+            mainform->Help1->close();
+            QTRY_VERIFY(!mainform->Help1->isVisible());
+            mainform->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(mainform));
+        }
     }
 };
 

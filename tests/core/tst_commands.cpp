@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QListWidget>
+#include <QComboBox>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolBox>
 #include <QtTest>
 
@@ -131,6 +133,61 @@ private slots:
         button->trigger();
         emit barItem->listWidget()->itemClicked(barItem);
         QCOMPARE(runs, 2);
+    }
+
+    // The Letters menu and the "Client Letters" page are there, off until the
+    // letters window gives them actions, and captioned from the letter titles.
+    void lettersTakeTheirTitles()
+    {
+        LoginFixture fixture;
+        const QString path = fixture.makePractice(QStringLiteral("clinic.gdb"));
+        LoginFixture::exec(path, {QStringLiteral("insert into patper (accnumber, surname) values (7, 'Hale')")});
+        auto* page = static_cast<QListWidget*>(mainform->ClientLettersPage);
+        QCOMPARE(mainform->abcButtonBar1->indexOf(page), 2);
+        QCOMPARE(page->count(), 17);
+        QCOMPARE(page->item(0)->text(), QStringLiteral("View Patient Letters"));
+        QCOMPARE(page->item(16)->text(), QStringLiteral("Userdefined 10"));
+        QMenu* letters = nullptr;
+        for (QAction* menu : mainform->menuBar()->actions()) {
+            if (menu->text() == QLatin1String("Lette&rs"))
+                letters = menu->menu();
+        }
+        QVERIFY(letters);
+        QStringList captions;
+        for (QAction* action : letters->actions()) {
+            captions << action->text();
+            if (!action->menu())
+                QVERIFY(!action->isEnabled());
+        }
+        QCOMPARE(captions.first(), QStringLiteral("Edit Standard Template..."));
+        QVERIFY(captions.contains(QStringLiteral("Edit userdefined letters")));
+        for (int i = 0; i < page->count(); ++i)
+            QVERIFY(!(page->item(i)->flags() & Qt::ItemIsEnabled));
+
+        settings::UserSettings key;
+        key.writeString(QStringLiteral("standard"), QStringLiteral("Referral & thanks"));
+        key.writeString(QStringLiteral("userdef10"), QStringLiteral("Sports clinic"));
+        mainform->FormActivate();
+        QCOMPARE(page->item(1)->text(), QStringLiteral("Referral & thanks"));
+        QCOMPARE(page->item(2)->text(), QStringLiteral("Discharge"));
+        QCOMPARE(page->item(16)->text(), QStringLiteral("Sports clinic"));
+        QCOMPARE(letters->actions().first()->text(), QStringLiteral("Referral && thanks"));
+        QCOMPARE(letters->actions().at(1)->text(), QStringLiteral("Edit Discharge Template..."));
+        QCOMPARE(mainform->ComboBox2->itemText(1), QStringLiteral("Referral & thanks"));
+
+        // The letters window's unit attaches a letter: it runs for the current client.
+        int runs = 0;
+        mainform->SetCommandAction(QStringLiteral("Standard1Click"), [&runs] { ++runs; });
+        QVERIFY(page->item(1)->flags() & Qt::ItemIsEnabled);
+        DataModule2->IBDatabase1.setDatabaseName(path);
+        DataModule2->IBDatabase1.setUserName(QStringLiteral("SYSDBA"));
+        DataModule2->IBDatabase1.open();
+        DataModule2->OpenClient(7);
+        QVERIFY(page->isEnabled());
+        emit page->itemClicked(page->item(1));
+        QCOMPARE(runs, 1);
+        for (const char* name : {"standard", "userdef10"})
+            key.deleteValue(QLatin1String(name));
     }
 
     void rightsComeFromSec()
