@@ -12,12 +12,14 @@ ALTER TABLE PATTREAT ADD AMOUNTPHYPAID COMPUTED BY (
   (SELECT ROUND(COALESCE(SUM(P.AMOUNTPAID), 0), 2) FROM PRACPAYMENTS P
     WHERE P.TREATNUM = PATTREAT.TREATNUM AND P.PTOC = '1'));
 
-/* The net total of the treatments carrying the invoice's number; it follows
-   treatments put on or taken off the invoice without a write to INVOICE.
-   VAT is shown under it on the document and is part of the amount due
-   (see INVOICE_AMOUNT). */
+/* The gross total of the treatments carrying the invoice's number, their
+   charges and VAT (a missing VAT as none): what is owed on the invoice before
+   payments, so INVOICETOTAL less PARTPAID is the amount still open wherever
+   it is read. It follows treatments put on or taken off the invoice without
+   a write to INVOICE. A document that shows the net lines and the VAT apart
+   sums the lines itself. */
 ALTER TABLE INVOICE ADD INVOICETOTAL COMPUTED BY (
-  (SELECT ROUND(COALESCE(SUM(T.CHARGE), 0), 2) FROM PATTREAT T
+  (SELECT ROUND(COALESCE(SUM(COALESCE(T.CHARGE, 0) + COALESCE(T.VAT, 0)), 0), 2) FROM PATTREAT T
     WHERE T.INVNUMBER = INVOICE.INVNUMBER));
 
 /* The amounts of the payments recorded against the invoice. */

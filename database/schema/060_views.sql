@@ -7,15 +7,12 @@
 SET TERM ^;
 
 /* The amount due on an invoice, to the cent: a contract invoice's monthly
-   amount, otherwise the charges and VAT of the treatments it carries (what
-   the payment windows ask for and the invoice document shows as due). */
+   amount (contract invoices carry no treatments), otherwise INVOICETOTAL,
+   the charges and VAT of the treatments it carries. */
 CREATE FUNCTION INVOICE_AMOUNT (INVOICE_NUMBER INTEGER) RETURNS DOUBLE PRECISION
 AS
 BEGIN
-  RETURN (SELECT ROUND(
-            IIF(I.ISCONTRACTINV = '1', COALESCE(I.CONTRACTAMOUNT, 0),
-                (SELECT COALESCE(SUM(COALESCE(T.CHARGE, 0) + COALESCE(T.VAT, 0)), 0)
-                   FROM PATTREAT T WHERE T.INVNUMBER = I.INVNUMBER)), 2)
+  RETURN (SELECT ROUND(IIF(I.ISCONTRACTINV = '1', COALESCE(I.CONTRACTAMOUNT, 0), I.INVOICETOTAL), 2)
           FROM INVOICE I WHERE I.INVNUMBER = :INVOICE_NUMBER);
 END^
 

@@ -216,20 +216,25 @@ private slots:
     void invoiceCalculatedFields_data()
     {
         QTest::addColumn<double>("charge");
+        QTest::addColumn<QVariant>("vat");
         QTest::addColumn<double>("partPaid");
         QTest::addColumn<bool>("paid");
         QTest::addColumn<QString>("writtenOff");
         QTest::addColumn<double>("balance");
         QTest::addColumn<QVariant>("writtenOffAmount");
-        QTest::newRow("unpaid") << 50.0 << 0.0 << false << "0" << -50.0 << QVariant();
-        QTest::newRow("part paid") << 50.0 << 20.5 << false << "0" << -29.5 << QVariant();
-        QTest::newRow("paid") << 50.0 << 50.0 << true << "0" << 0.0 << QVariant();
-        QTest::newRow("written off") << 50.0 << 10.0 << false << "1" << -40.0 << QVariant(40.0);
-        QTest::newRow("residue rounds to zero") << 0.1 + 0.2 << 0.3 << false << "0" << 0.0 << QVariant();
+        const QVariant none;
+        QTest::newRow("unpaid") << 50.0 << none << 0.0 << false << "0" << -50.0 << QVariant();
+        QTest::newRow("part paid") << 50.0 << none << 20.5 << false << "0" << -29.5 << QVariant();
+        QTest::newRow("paid") << 50.0 << none << 50.0 << true << "0" << 0.0 << QVariant();
+        QTest::newRow("written off") << 50.0 << none << 10.0 << false << "1" << -40.0 << QVariant(40.0);
+        QTest::newRow("residue rounds to zero") << 0.1 + 0.2 << none << 0.3 << false << "0" << 0.0 << QVariant();
+        QTest::newRow("VAT is owed") << 50.0 << QVariant(8.75) << 10.0 << false << "0" << -48.75 << QVariant();
+        QTest::newRow("VAT written off") << 50.0 << QVariant(8.75) << 0.0 << false << "1" << -58.75 << QVariant(58.75);
     }
     void invoiceCalculatedFields()
     {
         QFETCH(double, charge);
+        QFETCH(QVariant, vat);
         QFETCH(double, partPaid);
         QFETCH(bool, paid);
         QFETCH(QString, writtenOff);
@@ -242,7 +247,9 @@ private slots:
                                     "datepaid, writtenoff) values (100, 7, '1', '0', %1, %2, '%3')")
                          .arg(partPaid)
                          .arg(paid ? QStringLiteral("current_date") : QStringLiteral("null"), writtenOff));
-        program.exec(QStringLiteral("insert into pattreat (accnumber, charge, invnumber) values (7, %1, 100)").arg(charge, 0, 'g', 17));
+        program.exec(QStringLiteral("insert into pattreat (accnumber, charge, vat, invnumber) values (7, %1, %2, 100)")
+                         .arg(charge, 0, 'g', 17)
+                         .arg(vat.isNull() ? QStringLiteral("null") : vat.toString()));
         program.connect();
         db::Query& invoices = DataModule2->getinvoices;
         program.openForClient(invoices, 7);
@@ -253,6 +260,10 @@ private slots:
         QCOMPARE(invoices.field(QStringLiteral("WRITTENOFFAMOUNT")).value(), writtenOffAmount);
         QCOMPARE(invoices.field(QStringLiteral("WRITTENOFF")).displayText(),
                  writtenOff == QLatin1String("1") ? QStringLiteral("Yes") : QStringLiteral("No"));
+        // The client's balance owes what the account page shows owed on the
+        // invoices still counted (a written-off invoice is owed no more).
+        program.makeCurrent(7);
+        QCOMPARE(mainform->PatientBalance(), writtenOff == QLatin1String("1") ? 0.0 : balance);
     }
 
     void newInvoiceBelongsToTheAccount()

@@ -208,10 +208,20 @@ private slots:
         db->exec(u"update PATTREAT set INVNUMBER = null where TREATNUM = :T"_s, {{u"T"_s, first}});
         QCOMPARE(invoiceValue(u"INVOICETOTAL"_s), 25.5);
 
+        // The total is gross: each line's charge and its VAT, a missing VAT as none.
+        const int taxed = db->giveTreatment(client, u"Brace"_s, 10, {{u"VATRATE"_s, 17.5}});
+        db->exec(u"update PATTREAT set INVNUMBER = :I where TREATNUM = :T"_s, {{u"I"_s, invoice}, {u"T"_s, taxed}});
+        QCOMPARE(invoiceValue(u"INVOICETOTAL"_s), 37.25);
+        db->exec(u"update PATTREAT set VAT = null where TREATNUM = :T"_s, {{u"T"_s, second}});
+        QCOMPARE(invoiceValue(u"INVOICETOTAL"_s), 37.25);
+        QCOMPARE(invoiceValue(u"INVOICE_AMOUNT(INVNUMBER)"_s), 37.25);
+
         QCOMPARE(invoiceValue(u"PAYMENTSMADE"_s), 0.0);
         db->call(u"GEN_NEW_PAYMENT"_s, {{u"ACCOUNT"_s, client}, {u"AMOUNT"_s, 10.1}, {u"INVNUMBER"_s, invoice}});
         db->call(u"GEN_NEW_PAYMENT"_s, {{u"ACCOUNT"_s, client}, {u"AMOUNT"_s, 0.2}, {u"INVNUMBER"_s, invoice}});
         QCOMPARE(invoiceValue(u"PAYMENTSMADE"_s), 10.3);
+        db->exec(u"update INVOICE set PARTPAID = 10.3 where INVNUMBER = :I"_s, {{u"I"_s, invoice}});
+        QCOMPARE(db->money(u"select BALANCE1 from PATDETAILS(:A)"_s, {{u"A"_s, client}}), 10.3 - 37.25);
 
         const QString phyPaid = u"select AMOUNTPHYPAID from PATTREAT where TREATNUM = :T"_s;
         QCOMPARE(db->money(phyPaid, {{u"T"_s, second}}), 0.0);
