@@ -15,6 +15,7 @@
 #include "platform/db/transaction.h"
 #include "core/datamod.h"
 #include "core/splash.h"
+#include "platform/ui/colours.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
 
@@ -58,9 +59,8 @@ const std::pair<int, const char*> PageSwitches[] = {
     {8, "clinicdiagnosticstats"},  {9, "contacts"},             {10, "clinicepisodeoutcomestats"},
     {11, "clinicpersonalstats"}};
 
-// Colours are stored as the Windows colour value: 0x00BBGGRR.
-QColor colourFromValue(int value) { return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF); }
-int valueFromColour(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+using ui::colourFromValue;
+using ui::valueFromColour;
 
 const char* ConnectionFailed =
     "A connection to the database could not be made.\rPlease check the Interbase Server is running and that "

@@ -15,6 +15,12 @@ Row::Row(std::shared_ptr<const Columns> columns, std::vector<QVariant> values, i
 {
 }
 
+Row Row::fromMap(const QVariantMap& values)
+{
+    std::vector<QVariant> cells(values.begin(), values.end());
+    return Row(std::make_shared<const Columns>(values.keys()), std::move(cells), 0);
+}
+
 QVariant Row::value(const QString& column) const
 {
     if (!columns_)
@@ -35,6 +41,26 @@ QStringList Row::columns() const
     return columns_ ? columns_->names() : QStringList();
 }
 
+namespace {
+
+std::vector<QVariant> valuesOf(const db::Query& query)
+{
+    std::vector<QVariant> values;
+    values.reserve(size_t(query.fieldCount()));
+    for (int i = 0; i < query.fieldCount(); ++i)
+        values.push_back(query.fieldAt(i).value());
+    return values;
+}
+
+}  // namespace
+
+Row currentRow(const db::Query& query)
+{
+    if (!query.isOpen() || query.currentRow() < 0)
+        return Row();
+    return Row(std::make_shared<const Columns>(query.fieldNames()), valuesOf(query), query.currentRow());
+}
+
 void QueryDataSource::start()
 {
     if (!query_.isOpen())
@@ -48,27 +74,24 @@ bool QueryDataSource::next(Row& row)
 {
     if (query_.eof() || query_.isEmpty())
         return false;
-    std::vector<QVariant> values;
-    values.reserve(size_t(query_.fieldCount()));
-    for (int i = 0; i < query_.fieldCount(); ++i)
-        values.push_back(query_.fieldAt(i).value());
-    row = Row(columns_, std::move(values), number_++);
+    row = Row(columns_, valuesOf(query_), number_++);
     query_.next();
     return true;
 }
 
-ListDataSource::ListDataSource(QStringList columns, std::vector<QVariantList> rows)
-    : columns_(std::make_shared<const Columns>(std::move(columns))), rows_(std::move(rows))
+ListDataSource::ListDataSource(QStringList columns, const std::vector<QVariantList>& rows)
 {
+    const auto shared = std::make_shared<const Columns>(std::move(columns));
+    rows_.reserve(rows.size());
+    for (const QVariantList& values : rows)
+        rows_.emplace_back(shared, std::vector<QVariant>(values.begin(), values.end()), int(rows_.size()));
 }
 
 bool ListDataSource::next(Row& row)
 {
     if (next_ >= rows_.size())
         return false;
-    const QVariantList& values = rows_[next_];
-    row = Row(columns_, std::vector<QVariant>(values.begin(), values.end()), int(next_));
-    ++next_;
+    row = rows_[next_++];
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,8 @@ class Row {
 public:
     Row() = default;
     Row(std::shared_ptr<const Columns> columns, std::vector<QVariant> values, int number);
+    // One row of the named values (row number 0).
+    static Row fromMap(const QVariantMap& values);
 
     // A missing column or a row past the data reads as null.
     QVariant value(const QString& column) const;
@@ -50,6 +53,10 @@ private:
     std::vector<QVariant> values_;
     int number_ = -1;
 };
+
+// The current row of a dataset (an invalid row when it is closed or has no
+// row), e.g. the one row of CONFIG or of the client a document heads with.
+Row currentRow(const db::Query& query);
 
 // The rows a report runs over, read once from first to last.
 class DataSource {
@@ -76,16 +83,17 @@ private:
     int number_ = 0;
 };
 
-// Rows given as values, for documents printed from lists the window built.
+// Rows given as values, for documents printed from lists the window built,
+// or rows already read.
 class ListDataSource : public DataSource {
 public:
-    ListDataSource(QStringList columns, std::vector<QVariantList> rows);
+    ListDataSource(QStringList columns, const std::vector<QVariantList>& rows);
+    explicit ListDataSource(std::vector<Row> rows) : rows_(std::move(rows)) {}
     void start() override { next_ = 0; }
     bool next(Row& row) override;
 
 private:
-    std::shared_ptr<const Columns> columns_;
-    std::vector<QVariantList> rows_;
+    std::vector<Row> rows_;
     size_t next_ = 0;
 };
 

@@ -371,8 +371,11 @@ Document Report::Layout::run()
 
     Row row;
     bool hasRow = report_.source_ && report_.source_->next(row);
-    if (!hasRow && !report_.printIfEmpty)
+    if (!hasRow && !report_.printIfEmpty) {
+        if (report_.afterPrint)
+            report_.afterPrint();
         return std::move(document_);
+    }
     current_ = hasRow ? row : Row();
     if (report_.pageFooter_) {
         // The space kept free for the page footer at the foot of each page.
@@ -412,6 +415,8 @@ Document Report::Layout::run()
     }
     print(report_.summary_.get(), current_);
     printFooters();
+    if (report_.afterPrint)
+        report_.afterPrint();
     return std::move(document_);
 }
 

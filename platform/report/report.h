@@ -144,6 +144,8 @@ public:
     // Runs first when the report is laid out (opening datasets, filling
     // texts that do not change from row to row).
     std::function<void()> beforePrint;
+    // Runs last, once the report is laid out (ending the report's own transaction).
+    std::function<void()> afterPrint;
 
     // The bands, made when first asked for.
     Band& titleBand();
