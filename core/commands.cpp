@@ -276,9 +276,13 @@ QList<Command> commandTable()
         item("page|Events|Assign an outcome measurement for an episode", "AssignOutcomeClick"),
         item("page|Events|Enter patient notes", "EnterPatientNotesClick"),
         item("page|Events|View treatment notes", "ViewTreatmentNotesClick"),
+        item("page|Events|Click to select Invoice comment", "SpeedButton25Click"),
         item("page|Account|Click to preview the patient's account balance", "AccountStatementClick"),
         item("page|Account|Selectable Invoice Summary", "InvoiceSummaryClick"),
+        item("page|Account|Preview invoice", "SpeedButton3Click"),
+        item("page|Account|Print duplicate of the original invoice", "SpeedButton11Click"),
         item("page|Groups|Add group", "AddGroupClick"),
+        item("page|Groups|Select Invoice Comment for highlighted Invoice", "ToolButton20Click"),
         item("page|Health Co.|Add Health Company", "AddHealthCompanyClick"),
     };
 }

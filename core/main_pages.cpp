@@ -655,8 +655,10 @@ void Tmainform::buildGroupsPage(QWidget* page)
     SpeedButton4->setEnabled(false);
     SpeedButton4->setProperty("available", false);
     QToolButton* addGroup = pageButton(QStringLiteral("page|Groups|Add group"));
+    QToolButton* invoiceComment = pageButton(QStringLiteral("page|Groups|Select Invoice Comment for highlighted Invoice"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(addGroup);
+    buttons->addWidget(invoiceComment);
     buttons->addStretch();
     buttons->addWidget(SpeedButton4);
     auto* layout = new QVBoxLayout(page);
