@@ -14,6 +14,8 @@ using namespace Firebird;
 
 namespace {
 
+// "Database already opened with engine instance, incompatible with current".
+constexpr intptr_t HeldByAnotherEngine = 335545107;
 // The largest reply a service query may give (its length is 16 bits).
 constexpr unsigned ReplySize = 0xFFFF;
 // How long one read of output waits for the service, in seconds.
@@ -254,6 +256,25 @@ QStringList limboLines(const QByteArray& reply)
     return lines;
 }
 
+// A job on the security database. This computer's is held by its Firebird
+// server while one runs here: the users are then reached through it.
+template <class Login, class Fill, class Read>
+void securityJob(const Login& login, Fill&& fill, Read&& read)
+{
+    const auto run = [&](const QString& host) {
+        ServiceAttachment service(host, login.userName, login.password, login.connectTimeout);
+        service.start(fill);
+        read(service);
+    };
+    try {
+        run(login.host);
+    } catch (const Error& e) {
+        if (!login.host.isEmpty() || !e.hasGdsCode(HeldByAnotherEngine))
+            throw;
+        run(QStringLiteral("localhost"));
+    }
+}
+
 // The server takes an empty user name without a word and does nothing.
 void requireUserName(const QString& userName)
 {
@@ -289,19 +310,24 @@ QString Services::serverPath(const QString& databaseName)
 
 std::vector<ServerUser> Services::users() const
 {
-    ServiceAttachment service(host_, userName_, password_, connectTimeout_);
-    service.start([](fb::Status* st, IXpbBuilder* spb) { spb->insertTag(st, isc_action_svc_display_user); });
-    return parseUsers(service.readAll(isc_info_svc_get_users));
+    std::vector<ServerUser> found;
+    securityJob(
+        login(),
+        [](fb::Status* st, IXpbBuilder* spb) { spb->insertTag(st, isc_action_svc_display_user); },
+        [&](ServiceAttachment& service) { found = parseUsers(service.readAll(isc_info_svc_get_users)); });
+    return found;
 }
 
 std::optional<ServerUser> Services::user(const QString& userName) const
 {
-    ServiceAttachment service(host_, userName_, password_, connectTimeout_);
-    service.start([&](fb::Status* st, IXpbBuilder* spb) {
-        spb->insertTag(st, isc_action_svc_display_user);
-        insertText(st, spb, isc_spb_sec_username, userName);
-    });
-    std::vector<ServerUser> found = parseUsers(service.readAll(isc_info_svc_get_users));
+    std::vector<ServerUser> found;
+    securityJob(
+        login(),
+        [&](fb::Status* st, IXpbBuilder* spb) {
+            spb->insertTag(st, isc_action_svc_display_user);
+            insertText(st, spb, isc_spb_sec_username, userName);
+        },
+        [&](ServiceAttachment& service) { found = parseUsers(service.readAll(isc_info_svc_get_users)); });
     if (found.empty())
         return std::nullopt;
     return found.front();
@@ -312,19 +338,20 @@ void Services::addUser(const ServerUser& user, const QString& password) const
     requireUserName(user.userName);
     if (password.isEmpty())
         throw Error(QStringLiteral("Please enter a password for the new user."));
-    ServiceAttachment service(host_, userName_, password_, connectTimeout_);
-    service.start([&](fb::Status* st, IXpbBuilder* spb) {
-        spb->insertTag(st, isc_action_svc_add_user);
-        insertText(st, spb, isc_spb_sec_username, user.userName);
-        insertText(st, spb, isc_spb_sec_password, password);
-        if (!user.firstName.isEmpty())
-            insertText(st, spb, isc_spb_sec_firstname, user.firstName);
-        if (!user.middleName.isEmpty())
-            insertText(st, spb, isc_spb_sec_middlename, user.middleName);
-        if (!user.lastName.isEmpty())
-            insertText(st, spb, isc_spb_sec_lastname, user.lastName);
-    });
-    service.readLines({});
+    securityJob(
+        login(),
+        [&](fb::Status* st, IXpbBuilder* spb) {
+            spb->insertTag(st, isc_action_svc_add_user);
+            insertText(st, spb, isc_spb_sec_username, user.userName);
+            insertText(st, spb, isc_spb_sec_password, password);
+            if (!user.firstName.isEmpty())
+                insertText(st, spb, isc_spb_sec_firstname, user.firstName);
+            if (!user.middleName.isEmpty())
+                insertText(st, spb, isc_spb_sec_middlename, user.middleName);
+            if (!user.lastName.isEmpty())
+                insertText(st, spb, isc_spb_sec_lastname, user.lastName);
+        },
+        [](ServiceAttachment& service) { service.readLines({}); });
 }
 
 void Services::modifyUser(const ServerUser& user, const std::optional<QString>& password) const
@@ -332,29 +359,32 @@ void Services::modifyUser(const ServerUser& user, const std::optional<QString>& 
     requireUserName(user.userName);
     if (password && password->isEmpty())
         throw Error(QStringLiteral("Please enter a password."));
-    ServiceAttachment service(host_, userName_, password_, connectTimeout_);
-    service.start([&](fb::Status* st, IXpbBuilder* spb) {
-        spb->insertTag(st, isc_action_svc_modify_user);
-        insertText(st, spb, isc_spb_sec_username, user.userName);
-        if (password)
-            insertText(st, spb, isc_spb_sec_password, *password);
-        insertText(st, spb, isc_spb_sec_firstname, user.firstName);
-        insertText(st, spb, isc_spb_sec_middlename, user.middleName);
-        insertText(st, spb, isc_spb_sec_lastname, user.lastName);
-    });
-    service.readLines({});
+    securityJob(
+        login(),
+        [&](fb::Status* st, IXpbBuilder* spb) {
+            spb->insertTag(st, isc_action_svc_modify_user);
+            insertText(st, spb, isc_spb_sec_username, user.userName);
+            if (password)
+                insertText(st, spb, isc_spb_sec_password, *password);
+            insertText(st, spb, isc_spb_sec_firstname, user.firstName);
+            insertText(st, spb, isc_spb_sec_middlename, user.middleName);
+            insertText(st, spb, isc_spb_sec_lastname, user.lastName);
+        },
+        [](ServiceAttachment& service) { service.readLines({}); });
 }
 
 void Services::deleteUser(const QString& userName) const
 {
     requireUserName(userName);
-    ServiceAttachment service(host_, userName_, password_, connectTimeout_);
-    service.start([&](fb::Status* st, IXpbBuilder* spb) {
-        spb->insertTag(st, isc_action_svc_delete_user);
-        insertText(st, spb, isc_spb_sec_username, userName);
-    });
-    service.readLines({});
+    securityJob(
+        login(),
+        [&](fb::Status* st, IXpbBuilder* spb) {
+            spb->insertTag(st, isc_action_svc_delete_user);
+            insertText(st, spb, isc_spb_sec_username, userName);
+        },
+        [](ServiceAttachment& service) { service.readLines({}); });
 }
+
 
 void Services::backup(const BackupOptions& options, const ServiceOutput& output) const
 {

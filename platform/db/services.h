@@ -124,6 +124,13 @@ public:
     bool inUse(const QString& database) const;
 
 private:
+    // Where a job on the security database runs, and who asks for it.
+    struct Login {
+        QString host, userName, password;
+        int connectTimeout;
+    };
+    Login login() const { return {host_, userName_, password_, connectTimeout_}; }
+
     QString host_;
     QString userName_;
     QString password_;

@@ -122,6 +122,19 @@ private slots:
             QCOMPARE(admin().user(existing)->firstName, QStringLiteral("First"));
     }
 
+    // This computer's users live in its security database, which a server
+    // running here holds: the engine in this process reaches them through it.
+    void thisComputersUsersAreReachedThroughItsServer()
+    {
+        const QString name = uniqueUserName();
+        const DropServerUser drop(name);
+        admin().users();  // the server now holds the security database
+        const Services thisComputer({}, QStringLiteral("SYSDBA"), testing::serverPassword());
+        thisComputer.addUser({name, {}, {}, {}}, QStringLiteral("pw"));
+        QVERIFY(listed(name));
+        QVERIFY(thisComputer.user(name));
+    }
+
     void aLoginThatMayNotManageUsersIsRefused()
     {
         const QString clerk = uniqueUserName();
