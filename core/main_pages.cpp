@@ -303,10 +303,15 @@ void Tmainform::SpeedButton1Click()
     if (!payers || !OpenTreatmentDialog)
         return;
     const QVariant account = DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).value();
-    db::runInTransaction(DataModule2->IBTransaction1, [&] { OpenTreatmentDialog(*payers); }, [&account] {
-        DataModule2->ReopenLookups();
-        reopenForClient(Datamodule3->treatmentquery, account, false);
-    });
+    // The window commits what it gives itself; only its failure is rolled
+    // back here (a commit would close and reopen every shared list once more).
+    try {
+        OpenTreatmentDialog(*payers);
+    } catch (const std::exception& e) {
+        db::TransactionScope(DataModule2->IBTransaction1).fail(e);
+    }
+    DataModule2->ReopenLookups();
+    reopenForClient(Datamodule3->treatmentquery, account, false);
 }
 
 void Tmainform::EmailPatientClick()

@@ -1,13 +1,17 @@
 #include "bench/scenarios/scenarios.h"
 
 #include "admin/banner.h"
+#include "billing/commands.h"
+#include "billing/selecttreatment.h"
 #include "bench/scenarios/harness.h"
 #include "clients/clientsearch.h"
 #include "core/common.h"
 #include "core/datamod.h"
 #include "core/datamod2.h"
 #include "core/main.h"
+#include "platform/db/storedproc.h"
 #include "platform/grid/datagrid.h"
+#include "platform/ui/modal.h"
 
 #include <QTabWidget>
 
@@ -298,6 +302,111 @@ private:
     BareQuery client_, loans_, balance_, treatments_, invoices_, payments_;
 };
 
+// ---------------------------------------------------------------- 5. give a treatment
+
+// With the busiest client current and the events page shown: "Give
+// treatment" opens the treatment window, the user picks the first line of
+// the tariff and saves it, closes the window, and the events page shows the
+// client's lines again with the new one. The lines given are taken away
+// after each run, so every run gives to the same account.
+class GiveTreatmentScenario : public Scenario {
+public:
+    GiveTreatmentScenario(BareDatabase& bare, int account)
+        : bare_(bare),
+          account_(account),
+          client_(bare, QStringLiteral("select * from patper where accnumber = :account")),
+          tariff_(bare, QStringLiteral("select code, sitecode, line, charge, treatnum, healthco from treat "
+                                       "where healthco = :num order by line")),
+          items_(bare, QStringLiteral("select prodcode, sitecode, reorderlev, line, charge, numinstock, itemnum "
+                                      "from item order by line")),
+          give_(bare.connection, &bare.transaction),
+          treatments_(bare, QStringLiteral("select * from PATTREAT where accnumber = :account order by dat_,treatnum"))
+    {
+        give_.setProcedureName(QStringLiteral("GIVE_TREATMENT"));
+        lastLine_ = BareQuery(bare, QStringLiteral("select max(treatnum) from pattreat where 1 = :one"))
+                        .read(1, 1)
+                        .fieldAt(0)
+                        .value();
+    }
+    QString name() const override { return QStringLiteral("5 give a treatment"); }
+    bool interactive() const override { return true; }
+    void beforeProgram() override
+    {
+        DataModule2->OpenClient(account_);
+        mainform->ShowSelectedPatient();
+        mainform->PageControl1->setCurrentIndex(Tmainform::EventsPage);
+        paintNow(*mainform);
+        previousRunner_ = ui::setModalRunner([](QDialog& dialog) {
+            auto& window = static_cast<TSelectTreatment&>(dialog);
+            paintNow(window);
+            window.LastGrid = QStringLiteral("DB1");  // the tariff's first line, as the window opened on it
+            window.SaveClick();
+            paintNow(window);
+            window.reject();
+            return int(QDialog::Rejected);
+        });
+    }
+    void program() override
+    {
+        mainform->SpeedButton1Click();
+        paintNow(*mainform);
+    }
+    void afterProgram() override
+    {
+        ui::setModalRunner(previousRunner_);
+        removeGivenLines();
+    }
+    // The client's row (the window's inputs), the tariff and the items as the
+    // window lists them, the line given and committed, the two lists read
+    // again on their rows, and the client's lines for the events page.
+    void bare() override
+    {
+        const db::Query& client = client_.read(account_, 1);
+        const db::Query& tariff = tariff_.read(0);
+        items_.read({});
+        const std::pair<const char*, QVariant> params[] = {
+            {"ACCOUNT", account_},
+            {"TREAT", tariff.field(QStringLiteral("LINE")).value()},
+            {"AMOUNT1", tariff.field(QStringLiteral("CHARGE")).value()},
+            {"PHYSIO", client.field(QStringLiteral("PHYNUMBER")).value()},
+            {"EPI", client.field(QStringLiteral("EPISODE")).value()},
+            {"DATE1", QDate::currentDate()},
+            {"ISGROUPTREAT", QStringLiteral("0")},
+            {"ISHEALTHTREAT", QStringLiteral("0")},
+            {"VATRATE", 0},
+            {"ISCONTRACT", QStringLiteral("0")},
+            {"SITECODE", tariff.field(QStringLiteral("SITECODE")).value()},
+        };
+        for (const auto& [name, value] : params)
+            give_.setParam(QLatin1String(name), value);
+        give_.execProc();
+        bare_.transaction.commit();
+        tariff_.read(0);
+        items_.read({});
+        treatments_.read(account_, AllRows);
+    }
+    void afterBare() override { removeGivenLines(); }
+
+private:
+    void removeGivenLines()
+    {
+        db::Transaction transaction(bare_.connection);
+        db::Query remove(bare_.connection, &transaction);
+        remove.setSQL(QStringLiteral("delete from pattreat where treatnum > :last"));
+        remove.setParam(QStringLiteral("last"), lastLine_);
+        remove.execSQL();
+        transaction.commit();
+    }
+
+    BareDatabase& bare_;
+    int account_;
+    QVariant lastLine_;
+    BareQuery client_, tariff_, items_;
+    db::StoredProc give_;
+    BareQuery treatments_;
+    ui::ModalRunner previousRunner_;
+};
+
 }  // namespace
 
 std::vector<Figure> runScenarios(const QString& practice, int repeats, const QString& only,
@@ -338,6 +447,9 @@ std::vector<Figure> runScenarios(const QString& practice, int repeats, const QSt
         run(*search);
     ClientPagesScenario pages(bare, facts.busiestClient);
     run(pages);
+    billing::attachCommands(*mainform);
+    GiveTreatmentScenario giveTreatment(bare, facts.busiestClient);
+    run(giveTreatment);
 
     std::stable_sort(figures.begin(), figures.end(),
                      [](const Figure& a, const Figure& b) { return a.scenario.left(1) < b.scenario.left(1); });
