@@ -8,6 +8,7 @@
 #include "core/datamod2.h"
 #include "core/main.h"
 #include "core/splash.h"
+#include "diary/commands.h"
 
 #include <QApplication>
 
@@ -30,6 +31,7 @@ int main(int argc, char* argv[])
     clients::attachCommands(*mainform);
     billing::attachCommands(*mainform);
     admin::attachCommands(*mainform);
+    diary::attachCommands(*mainform);
     frmBanner = new TfrmBanner;
 
     SplashScreen->hide();

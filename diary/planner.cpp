@@ -95,14 +95,32 @@ private:
     Planner& planner_;
 };
 
+// The completion of each column, under the cells.
+class Planner::FooterArea : public QWidget {
+public:
+    explicit FooterArea(Planner& planner) : QWidget(&planner), planner_(planner) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        planner_.paintFooter(painter, planner_.screenFrame(), planner_.sideBarWidth_, height());
+    }
+
+private:
+    Planner& planner_;
+};
+
 // ---------------------------------------------------------------- set-up
 
 Planner::Planner(QWidget* parent)
     : QAbstractScrollArea(parent),
       model_(new PlannerModel(this)),
       header_(new HeaderArea(*this)),
-      sideBar_(new SideBarArea(*this))
+      sideBar_(new SideBarArea(*this)),
+      footer_(new FooterArea(*this))
 {
+    footer_->hide();
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAcceptDrops(true);
     viewport()->setMouseTracking(true);
@@ -159,6 +177,33 @@ int Planner::columnWidth() const
     return std::max(MinFitColumnWidth, viewport()->width() / columns);
 }
 
+void Planner::setFooterVisible(bool visible)
+{
+    footerVisible_ = visible;
+    footer_->setVisible(visible);
+    updateGeometries();
+}
+
+int Planner::footerHeight() const { return footerVisible_ ? fontMetrics().height() + 8 : 0; }
+
+double Planner::completion(int column) const
+{
+    if (column < 0 || column >= model_->columnCount() || model_->rowCount() <= 0)
+        return 0;
+    const Column& c = model_->column(column);
+    const int first = c.hasActiveRange() ? std::max(0, c.activeStart) : 0;
+    const int last = c.hasActiveRange() ? std::min(model_->rowCount(), c.activeEnd) : model_->rowCount();
+    if (last <= first)
+        return 0;
+    std::vector<bool> taken(size_t(last - first), false);
+    for (int id : model_->itemsInColumn(column)) {
+        const Placement p = model_->placement(id);
+        for (int row = std::max(first, int(std::floor(p.top))); row < std::min(last, int(std::ceil(p.bottom))); ++row)
+            taken[size_t(row - first)] = true;
+    }
+    return double(std::count(taken.begin(), taken.end(), true)) / taken.size();
+}
+
 void Planner::setItemGap(int gap)
 {
     itemGap_ = std::max(0, gap);
@@ -190,10 +235,12 @@ void Planner::modelChanged()
 void Planner::updateGeometries()
 {
     const int top = topMargin();
-    setViewportMargins(sideBarWidth_, top, 0, 0);
+    const int bottom = footerHeight();
+    setViewportMargins(sideBarWidth_, top, 0, bottom);
     const QRect area = contentsRect();
     header_->setGeometry(area.left(), area.top(), area.width(), top);
     sideBar_->setGeometry(area.left(), area.top() + top, sideBarWidth_, viewport()->height());
+    footer_->setGeometry(area.left(), viewport()->geometry().bottom() + 1, area.width(), bottom);
 
     const int contentHeight = model_->rowCount() * rowHeight_;
     verticalScrollBar()->setRange(0, std::max(0, contentHeight - viewport()->height()));
@@ -207,6 +254,7 @@ void Planner::updateGeometries()
     placeEditor();
     header_->update();
     sideBar_->update();
+    footer_->update();
     viewport()->update();
 }
 
@@ -220,6 +268,7 @@ void Planner::scrollContentsBy(int, int)
 {
     placeEditor();
     header_->update();
+    footer_->update();
     sideBar_->update();
     viewport()->update();
 }
@@ -436,23 +485,38 @@ void Planner::paintItem(QPainter& painter, const QRectF& rect, int id, bool sele
     double y = r.top();
     const QString caption = model_->captionOf(it);
     const QColor ink = body.lightness() < 110 ? QColor(Qt::white) : QColor(Qt::black);
-    if (it.captionType != CaptionType::None) {
-        const QRectF bar(r.left() + TrackWidth, y, r.width() - TrackWidth, metrics.height() + 2);
-        painter.fillRect(bar, body.darker(112));
-        painter.setPen(ink);
-        painter.drawText(bar.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         metrics.elidedText(caption, Qt::ElideRight, int(bar.width()) - 4));
-        y = bar.bottom();
-    }
     double x = textLeft;
-    if (it.image >= 0 && it.image < images_.size() && !images_[it.image].isNull()) {
-        const QPixmap& picture = images_[it.image];
-        painter.drawPixmap(QPointF(x, y + 1), picture);
-        x += picture.width() + 2;
-    }
+    const QPixmap* picture = it.image >= 0 && it.image < images_.size() && !images_[it.image].isNull()
+                                 ? &images_[it.image]
+                                 : nullptr;
+    const int line = metrics.height() + 2;
     painter.setPen(ink);
-    painter.drawText(QRectF(x, y + 1, r.right() - x - 1, r.bottom() - y - 1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     it.text);
+    // An item too short for a caption bar and a line of text shows both on one line.
+    if (r.height() < 2 * line) {
+        if (picture) {
+            painter.drawPixmap(QPointF(x, y + (r.height() - picture->height()) / 2), *picture);
+            x += picture->width() + 2;
+        }
+        QString text = it.text;
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QString single = caption.isEmpty() ? text : caption + QStringLiteral("  ") + text;
+        painter.drawText(QRectF(x, r.top(), r.right() - x - 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         metrics.elidedText(single, Qt::ElideRight, int(r.right() - x - 1)));
+    } else {
+        if (it.captionType != CaptionType::None) {
+            const QRectF bar(r.left() + TrackWidth, y, r.width() - TrackWidth, line);
+            painter.fillRect(bar, body.darker(112));
+            painter.drawText(bar.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                             metrics.elidedText(caption, Qt::ElideRight, int(bar.width()) - 4));
+            y = bar.bottom();
+        }
+        if (picture) {
+            painter.drawPixmap(QPointF(x, y + 1), *picture);
+            x += picture->width() + 2;
+        }
+        painter.drawText(QRectF(x, y + 1, r.right() - x - 1, r.bottom() - y - 1),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, it.text);
+    }
 
     // Marks where an item runs on beyond the shown rows.
     painter.setPen(Qt::NoPen);
@@ -545,6 +609,23 @@ void Planner::paintSideBar(QPainter& painter, const Frame& frame, int width) con
     painter.setFont(plain);
     painter.setPen(HourLineColour);
     painter.drawLine(width - 1, 0, width - 1, painter.device()->height());
+}
+
+void Planner::paintFooter(QPainter& painter, const Frame& frame, int left, int height) const
+{
+    painter.fillRect(QRect(0, 0, painter.device()->width(), height), buttonFace());
+    for (int column = frame.firstColumn; column <= frame.lastColumn; ++column) {
+        const QRect section(left + frame.x0 + column * frame.columnWidth, 0, frame.columnWidth, height);
+        const double share = completion(column);
+        const QRect bar = section.adjusted(3, 3, -3, -3);
+        painter.setPen(HourLineColour);
+        painter.setBrush(Qt::white);
+        painter.drawRect(bar.adjusted(0, 0, -1, -1));
+        painter.fillRect(QRect(bar.left() + 1, bar.top() + 1, int((bar.width() - 2) * share), bar.height() - 2),
+                         SelectedCellColour.darker(115));
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.drawText(bar, Qt::AlignCenter, QStringLiteral("%1%").arg(qRound(share * 100)));
+    }
 }
 
 // ---------------------------------------------------------------- printing
@@ -988,6 +1069,17 @@ void Planner::editItem(int id)
     editedId_ = id;
     editor_ = new QPlainTextEdit(viewport());
     editor_->setPlainText(it->text);
+    if (maxTextLength_ > 0) {
+        QPlainTextEdit* editor = editor_;
+        connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] {
+            const QString text = editor->toPlainText();
+            if (text.size() <= maxTextLength_)
+                return;
+            QSignalBlocker blocker(editor);
+            editor->setPlainText(text.left(maxTextLength_));
+            editor->moveCursor(QTextCursor::End);
+        });
+    }
     editor_->installEventFilter(this);
     editor_->setTabChangesFocus(true);
     placeEditor();

@@ -51,6 +51,14 @@ public:
     int columnWidth() const;
     // Room kept free on the right of each column for selecting its cells.
     void setItemGap(int gap);
+    // The longest text the in-place editor takes (0: no limit).
+    void setMaxTextLength(int length) { maxTextLength_ = length; }
+    // A footer under each column showing how much of its active time is
+    // taken by items.
+    void setFooterVisible(bool visible);
+    bool footerVisible() const { return footerVisible_; }
+    // The share of a column's active rows that items cover (0 to 1).
+    double completion(int column) const;
     // Pictures for the items' image numbers.
     void setImages(const QList<QPixmap>& images);
     const QList<QPixmap>& images() const { return images_; }
@@ -133,8 +141,10 @@ protected:
 private:
     class HeaderArea;
     class SideBarArea;
+    class FooterArea;
     friend class HeaderArea;
     friend class SideBarArea;
+    friend class FooterArea;
 
     // Where the painting routines draw: columns first..last from x0, rows
     // first..last from y0 (row 0's top).
@@ -168,6 +178,8 @@ private:
     void paintHeaderItems(QPainter& painter, const Frame& frame, int left, int top) const;
     void paintSideBar(QPainter& painter, const Frame& frame, int width) const;
     void paintTitle(QPainter& painter, const QRect& rect, const QString& text) const;
+    void paintFooter(QPainter& painter, const Frame& frame, int left, int height) const;
+    int footerHeight() const;
 
     void headerPressed(const QPoint& pos, Qt::MouseButton button);
     void headerMoved(QMouseEvent* event);
@@ -188,6 +200,9 @@ private:
     PlannerModel* model_;
     HeaderArea* header_;
     SideBarArea* sideBar_;
+    FooterArea* footer_;
+    bool footerVisible_ = false;
+    int maxTextLength_ = 0;
     QString title_;
     int sideBarWidth_ = 45;
     int headerHeight_ = 32;

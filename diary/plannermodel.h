@@ -36,6 +36,7 @@ struct Column {
 
 // One item. Times are minutes since midnight (the end may be 1440).
 struct Item {
+    int kind = 0;  // what the owner's item stands for; the planner does not look at it
     int tag = 0;
     QVariant object;
     int column = 0;

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QTextEdit>
+#include <QTimeEdit>
 
 namespace db {
 
@@ -260,6 +261,33 @@ private:
     DateEdit& edit_;
 };
 
+// A time of day; the user's changes only (the program's own showing of the
+// field's value is not written back).
+class TimeEditBinding : public FieldBinding {
+public:
+    TimeEditBinding(Query* dataset, const QString& fieldName, QTimeEdit* edit)
+        : FieldBinding(dataset, fieldName, edit), edit_(*edit)
+    {
+        connect(edit, &QTimeEdit::userTimeChanged, this, [this](const QTime& time) {
+            if (!showing_ && field() && field()->asTime() != time)
+                write(time);
+        });
+    }
+
+protected:
+    void display(const Field* field) override
+    {
+        showing_ = true;
+        edit_.setTime(field && !field->isNull() ? field->asTime() : QTime(0, 0));
+        showing_ = false;
+    }
+    void setEditorReadOnly(bool readOnly) override { edit_.setReadOnly(readOnly); }
+
+private:
+    QTimeEdit& edit_;
+    bool showing_ = false;
+};
+
 // QPlainTextEdit and QTextEdit alike: the memo's plain text.
 template <class Memo>
 class MemoBinding : public FieldBinding {
@@ -317,6 +345,11 @@ FieldBinding* bindField(Query* dataset, const QString& fieldName, QComboBox* edi
 FieldBinding* bindField(Query* dataset, const QString& fieldName, DateEdit* editor)
 {
     return bind<DateEditBinding>(dataset, fieldName, editor);
+}
+
+FieldBinding* bindField(Query* dataset, const QString& fieldName, QTimeEdit* editor)
+{
+    return bind<TimeEditBinding>(dataset, fieldName, editor);
 }
 
 FieldBinding* bindField(Query* dataset, const QString& fieldName, QPlainTextEdit* editor)

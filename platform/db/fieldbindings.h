@@ -10,6 +10,7 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QTextEdit;
+class QTimeEdit;
 
 namespace db {
 
@@ -77,6 +78,8 @@ FieldBinding* bindField(Query* dataset, const QString& fieldName, QCheckBox* edi
 FieldBinding* bindField(Query* dataset, const QString& fieldName, QComboBox* editor);
 // An empty date edit stores null.
 FieldBinding* bindField(Query* dataset, const QString& fieldName, DateEdit* editor);
+// A time of day (hours and minutes as the edit shows them).
+FieldBinding* bindField(Query* dataset, const QString& fieldName, QTimeEdit* editor);
 // Memos: the plain text.
 FieldBinding* bindField(Query* dataset, const QString& fieldName, QPlainTextEdit* editor);
 FieldBinding* bindField(Query* dataset, const QString& fieldName, QTextEdit* editor);
