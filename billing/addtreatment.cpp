@@ -4,6 +4,7 @@
 #include "core/datamod.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/textlimit.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -20,14 +21,14 @@ void TAddTreatment::setupUi()
     setWindowTitle(QStringLiteral("New Treatment"));
     setMinimumWidth(380);
     Edit1 = new QLineEdit;
-    Edit1->setMaxLength(100);  // the tariff's line
+    ui::limitCharacters(*Edit1, 100);  // the tariff's line
     Charge = new QDoubleSpinBox;
     Charge->setDecimals(2);
     Charge->setRange(-99999999.99, 99999999.99);
     Charge->setPrefix(QLocale().currencySymbol());
     Charge->setButtonSymbols(QAbstractSpinBox::NoButtons);
     Edit3 = new QLineEdit;
-    Edit3->setMaxLength(30);
+    ui::limitCharacters(*Edit3, 30);
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("Treatment: "), Edit1);
     form->addRow(QStringLiteral("Charge: "), Charge);

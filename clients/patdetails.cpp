@@ -14,6 +14,7 @@
 #include "platform/db/useraction.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/textlimit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,7 +47,7 @@ db::Query& client() { return DataModule2->Patient_search; }
 
 void setTruncated(db::Field& field, const QString& text)
 {
-    const QString value = field.size() > 0 ? text.left(field.size()) : text;
+    const QString value = field.size() > 0 ? ui::leftCharacters(text, field.size()) : text;
     field.setValue(value.isEmpty() ? QVariant() : QVariant(value));
 }
 

@@ -1,4 +1,5 @@
 #include "core/inputwp.h"
+#include "platform/ui/textlimit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@ void TfrmWPInputQuery::setupUi()
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label2 = new QLabel(QStringLiteral("Filter name"), this);
     Edit1 = new QLineEdit(this);
-    Edit1->setMaxLength(100);
+    ui::limitCharacters(*Edit1, 100);
     Label2->setBuddy(Edit1);
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setDefault(true);

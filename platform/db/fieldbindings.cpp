@@ -3,6 +3,7 @@
 #include "platform/db/dateedit.h"
 #include "platform/db/useraction.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/textlimit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -134,13 +135,14 @@ void FieldBinding::valueRejected(const Error& error)
 
 namespace {
 
-// Text editors take no more characters than the text column holds.
+// Text editors take no more characters than the text column holds,
+// counted as the database counts them.
 void fitLength(QLineEdit& edit, const Field* field, int defaultLength)
 {
     const bool sized = field && field->type() == FieldType::String && field->size() > 0;
-    const int length = sized ? field->size() : defaultLength;
-    if (edit.maxLength() != length)  // setting it lays the text out again, even unchanged
-        edit.setMaxLength(length);
+    ui::limitCharacters(edit, sized ? field->size() : 0);
+    if (!sized && edit.maxLength() != defaultLength)
+        edit.setMaxLength(defaultLength);
 }
 
 void showText(QLineEdit& edit, const QString& text)

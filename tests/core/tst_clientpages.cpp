@@ -301,7 +301,7 @@ private slots:
                 surname = edit;
         }
         QVERIFY(surname);
-        QCOMPARE(surname->maxLength(), 30);  // the column's width
+        QCOMPARE(surname->maxLength(), 60);  // the column's 30 characters, each of up to two units
         surname->setFocus();
         surname->selectAll();
         QTest::keyClicks(surname, QStringLiteral("Hale-Jones"));

@@ -139,7 +139,8 @@ private slots:
             auto& query = static_cast<TfrmWPInputQuery&>(d);
             QCOMPARE(query.windowTitle(), QStringLiteral("Save filter"));
             QCOMPARE(query.Edit1->text(), QString());
-            QCOMPARE(query.Edit1->maxLength(), 100);
+            query.Edit1->setText(QString(120, QLatin1Char('x')));
+            QCOMPARE(query.Edit1->text().size(), 100);
             query.Edit1->setText(QStringLiteral("Unpaid this year"));
             ok ? query.accept() : query.reject();
         });

@@ -4,6 +4,7 @@
 #include "platform/db/datasetmodel.h"
 #include "platform/db/dateedit.h"
 #include "platform/db/fieldbindings.h"
+#include "platform/ui/textlimit.h"
 #include "platform/db/navigator.h"
 #include "platform/db/storedproc.h"
 #include "platform/db/transaction.h"
@@ -372,25 +373,52 @@ private slots:
         QVERIFY(view.selectionModel()->isRowSelected(q->currentRow(), {}));
     }
 
+    // Editors hold as many characters as the column, counted as the database
+    // counts them: a character outside the basic plane is one, never cut in half.
     void lineEditTakesTheColumnWidth_data()
     {
         QTest::addColumn<QString>("field");
-        QTest::addColumn<int>("maxLength");
+        QTest::addColumn<int>("characters");  // 0: no limit
         QTest::newRow("varchar(25)") << "NAME" << 25;
         QTest::newRow("varchar(10)") << "title" << 10;
-        QTest::newRow("number") << "FEE" << QLineEdit().maxLength();
+        QTest::newRow("number") << "FEE" << 0;
     }
     void lineEditTakesTheColumnWidth()
     {
         QFETCH(QString, field);
-        QFETCH(int, maxLength);
+        QFETCH(int, characters);
         auto q = people();
         QLineEdit edit;
         bindField(q.get(), field, &edit);
         QVERIFY(!edit.isEnabled());
         q->open();
         QVERIFY(edit.isEnabled());
-        QCOMPARE(edit.maxLength(), maxLength);
+        if (characters == 0) {
+            QCOMPARE(edit.maxLength(), QLineEdit().maxLength());
+            return;
+        }
+        const QString pasted = QStringLiteral("a") + QString::fromUcs4(U"\U0001F600\U00020BB7").repeated(characters);
+        edit.insert(pasted);
+        QCOMPARE(ui::characterCount(edit.text()), characters);
+        QCOMPARE(edit.text(), ui::leftCharacters(pasted, characters));
+    }
+
+    // A stored name of characters outside the basic plane shows whole and
+    // goes back to the database unchanged.
+    void namesBeyondTheBasicPlaneRoundTrip()
+    {
+        const QString name = QString::fromUcs4(U"\U00020BB7").repeated(25);
+        addPerson(1, name);
+        auto q = people();
+        QLineEdit edit;
+        bindField(q.get(), QStringLiteral("NAME"), &edit);
+        q->open();
+        QCOMPARE(edit.text(), name);
+        edit.selectAll();
+        edit.insert(QStringLiteral("\u00E9") + name);
+        QVERIFY(q->post());
+        scratch->transaction().commit();
+        QCOMPARE(stored(1, QStringLiteral("NAME")).toString(), QStringLiteral("\u00E9") + name.chopped(2));
     }
 
     void typingAutoEditsAndPostWrites_data()
@@ -472,7 +500,9 @@ private slots:
         bindField(q.get(), QStringLiteral("NAME"), &type);
         q->open();
         QCOMPARE(choose.currentText(), QStringLiteral("Mrs"));
-        QCOMPARE(type.lineEdit()->maxLength(), 25);
+        type.lineEdit()->insert(QString(30, QLatin1Char('x')));
+        QCOMPARE(type.lineEdit()->text().size(), 25);  // the column's width
+        type.lineEdit()->clear();
         QTest::keyClick(&choose, Qt::Key_Down);
         typeInto(*type.lineEdit(), QStringLiteral("Typed"));
         QTest::keyClick(type.lineEdit(), Qt::Key_Return);
