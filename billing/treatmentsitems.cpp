@@ -9,6 +9,7 @@
 #include "platform/db/navigator.h"
 #include "platform/db/updatesql.h"
 #include "platform/grid/datagrid.h"
+#include "platform/grid/gridprint.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
@@ -39,7 +40,22 @@ QToolButton* laterButton(const QString& caption, const QString& hint)
     auto* button = new QToolButton;
     button->setText(caption);
     button->setToolTip(hint);
-    button->setEnabled(false);  // comes with the grid printing and export
+    button->setEnabled(false);  // comes with the grid export
+    return button;
+}
+
+// Previews the grid's printout on A4 with 12.7 mm margins.
+QToolButton* printButton(grid::DataGrid* grid, const QString& hint, bool shrinkToPageWidth)
+{
+    auto* button = new QToolButton;
+    button->setText(QStringLiteral("Print"));
+    button->setToolTip(hint);
+    QObject::connect(button, &QToolButton::clicked, grid, [grid, hint, shrinkToPageWidth] {
+        grid::GridPrintSetup setup;
+        setup.shrinkToPageWidth = shrinkToPageWidth;
+        setup.title = hint;
+        grid::previewGrid(*grid, setup);
+    });
     return button;
 }
 
@@ -172,12 +188,12 @@ void TTreatmentsItems::setupUi()
     treatmentBar->addWidget(TreatmentsNavigator);
     treatmentBar->addWidget(StandardList);
     treatmentBar->addWidget(HealthCoLookup, 1);
-    treatmentBar->addWidget(laterButton(QStringLiteral("Print"), QStringLiteral("Print the treatments")));
+    treatmentBar->addWidget(printButton(TreatmentsGrid, QStringLiteral("Print the treatments"), false));
     treatmentBar->addWidget(laterButton(QStringLiteral("XL"), QStringLiteral("Export Treatment Data To Excel")));
     auto* itemBar = new QHBoxLayout;
     itemBar->addWidget(ItemsNavigator);
     itemBar->addStretch();
-    itemBar->addWidget(laterButton(QStringLiteral("Print"), QStringLiteral("Print the items")));
+    itemBar->addWidget(printButton(ItemsGrid, QStringLiteral("Print the items"), true));
     itemBar->addWidget(laterButton(QStringLiteral("XL"), QStringLiteral("Export Item Data To Excel")));
 
     auto* upper = new QWidget;

@@ -6,6 +6,8 @@
 #include "platform/db/lookupcombo.h"
 #include "platform/db/navigator.h"
 #include "platform/grid/datagrid.h"
+#include "platform/grid/gridprint.h"
+#include "platform/report/report.h"
 #include "support/modal_drivers.h"
 #include "support/program_practice.h"
 #include "support/scripted_dialogs.h"
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 using kxtest::ModalDrivers;
@@ -111,6 +114,33 @@ private slots:
         TTreatmentsItems window;
         QCOMPARE(window.items.field(QStringLiteral("STOCKVALUE")).displayLabel(), QStringLiteral("Value"));
         QCOMPARE(window.ItemsGrid->footerText(QStringLiteral("STOCKVALUE")), QStringLiteral("Sum is 10.08"));
+    }
+
+    void theItemsPrintShrinksToThePage()
+    {
+        Practice p;
+        TTreatmentsItems window;
+        window.show();
+        ModalDrivers drivers;
+        drivers.on(QStringLiteral("report::PreviewWindow"), [](QDialog& d) { d.reject(); });
+        for (QToolButton* button : window.findChildren<QToolButton*>()) {
+            if (button->toolTip() == QLatin1String("Print the items"))
+                button->click();
+        }
+        QCOMPARE(drivers.shown(), QStringList{QStringLiteral("report::PreviewWindow")});
+
+        grid::GridPrintSetup setup;
+        setup.shrinkToPageWidth = true;
+        window.ItemsGrid->setColumnWidth(QStringLiteral("LINE"), 600);  // wider than the page together
+        const report::Document printout = grid::gridReport(*window.ItemsGrid, setup)->prepare();
+        const QStringList texts = printout.texts(0);
+        for (const char* text : {"Code", "Item", "Value", "Ice pack", "Lumbar roll", "7.56", "Sum is 10.08"})
+            QVERIFY2(texts.contains(QLatin1String(text)), text);
+        QVERIFY(!texts.contains(QStringLiteral("ITEMNUM")));
+        const auto value = printout.findText(QStringLiteral("Value"));
+        QVERIFY(value && value->item.rect.right() <= 210 - 12.7 + 0.01);
+        setup.shrinkToPageWidth = false;  // the columns past the margin are left off
+        QVERIFY(!grid::gridReport(*window.ItemsGrid, setup)->prepare().texts(0).contains(QStringLiteral("Value")));
     }
 
     void emptyListsLeaveTheEditorUsable()

@@ -1,0 +1,127 @@
+#include "platform/grid/gridprint.h"
+
+#include "platform/grid/datagrid.h"
+#include "platform/grid/gridmodel.h"
+#include "platform/report/output.h"
+#include "platform/report/report.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+namespace grid {
+
+namespace {
+
+constexpr double MmPerPixel = 25.4 / 96.0;
+constexpr double RowHeight = 5.0;
+
+struct PrintColumn {
+    int section = 0;  // the model's column
+    QString caption;
+    QString field;
+    double width = 0;  // millimetres
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+
+std::vector<PrintColumn> printColumns(DataGrid& grid, const GridPrintSetup& setup)
+{
+    QTableView& view = grid.view();
+    const QHeaderView& header = *view.horizontalHeader();
+    GridModel& model = grid.model();
+    std::vector<PrintColumn> columns;
+    double total = 0;
+    for (int visual = 0; visual < header.count(); ++visual) {
+        const int section = header.logicalIndex(visual);
+        if (view.isColumnHidden(section))
+            continue;
+        PrintColumn column;
+        column.section = section;
+        column.caption = model.headerData(section, Qt::Horizontal).toString();
+        if (const db::Field* field = model.fieldAt(section))
+            column.field = field->name();
+        column.width = view.columnWidth(section) * MmPerPixel;
+        if (model.rowCount() > 0) {
+            const QVariant alignment = model.data(model.index(0, section), Qt::TextAlignmentRole);
+            if (alignment.isValid())
+                column.alignment = Qt::Alignment(alignment.toInt()) & Qt::AlignHorizontal_Mask;
+        }
+        total += column.width;
+        columns.push_back(column);
+    }
+    const double room = setup.page.bodyWidth();
+    if (total <= room)
+        return columns;
+    if (setup.shrinkToPageWidth) {
+        for (PrintColumn& column : columns)
+            column.width *= room / total;
+        return columns;
+    }
+    double used = 0;
+    std::vector<PrintColumn> fitting;
+    for (const PrintColumn& column : columns) {
+        if (!fitting.empty() && used + column.width > room)
+            break;
+        fitting.push_back(column);
+        used += column.width;
+    }
+    return fitting;
+}
+
+}  // namespace
+
+std::unique_ptr<report::Report> gridReport(DataGrid& grid, const GridPrintSetup& setup)
+{
+    GridModel& model = grid.model();
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    const std::vector<PrintColumn> columns = printColumns(grid, setup);
+
+    QStringList names;
+    for (size_t i = 0; i < columns.size(); ++i)
+        names << QStringLiteral("C%1").arg(i);
+    std::vector<QVariantList> rows;
+    rows.reserve(size_t(model.rowCount()));
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QVariantList texts;
+        for (const PrintColumn& column : columns)
+            texts << model.data(model.index(row, column.section)).toString();
+        rows.push_back(texts);
+    }
+
+    auto report = std::make_unique<report::Report>();
+    report->page = setup.page;
+    report->title = setup.title;
+    report->setDataSource(std::make_unique<report::ListDataSource>(names, rows));
+    report::Band& header = report->columnHeader();
+    report::Band& detail = report->detail();
+    header.height = RowHeight + 1;
+    detail.height = RowHeight;
+    bool footers = false;
+    double x = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const PrintColumn& column = columns[i];
+        const QRectF cell(x, 0, column.width, RowHeight);
+        report::TextElement& caption = header.addText(cell, column.caption);
+        caption.font.setBold(true);
+        caption.alignment = column.alignment | Qt::AlignVCenter;
+        caption.frame = report::FrameBottom;
+        detail.addField(cell, names[int(i)]).alignment = column.alignment | Qt::AlignVCenter;
+        const QString footer = column.field.isEmpty() ? QString() : grid.footerText(column.field);
+        if (!footer.isEmpty()) {
+            report->summary().addText(cell, footer).alignment = column.alignment | Qt::AlignVCenter;
+            footers = true;
+        }
+        x += column.width;
+    }
+    if (footers)
+        report->summary().height = RowHeight;
+    return report;
+}
+
+void previewGrid(DataGrid& grid, const GridPrintSetup& setup)
+{
+    const std::unique_ptr<report::Report> printout = gridReport(grid, setup);
+    report::show(*printout, report::Destination::Screen, &grid);
+}
+
+}  // namespace grid
