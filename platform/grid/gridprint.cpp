@@ -104,8 +104,10 @@ std::unique_ptr<report::Report> gridReport(DataGrid& grid, const GridPrintSetup&
         report::TextElement& caption = header.addText(cell, column.caption);
         caption.font.setBold(true);
         caption.alignment = column.alignment | Qt::AlignVCenter;
-        caption.frame = report::FrameBottom;
-        detail.addField(cell, names[int(i)]).alignment = column.alignment | Qt::AlignVCenter;
+        caption.stretch = true;  // a long caption or text wraps in its column
+        report::TextElement& text = detail.addField(cell, names[int(i)]);
+        text.alignment = column.alignment | Qt::AlignVCenter;
+        text.stretch = true;
         const QString footer = column.field.isEmpty() ? QString() : grid.footerText(column.field);
         if (!footer.isEmpty()) {
             report->summary().addText(cell, footer).alignment = column.alignment | Qt::AlignVCenter;
@@ -113,6 +115,10 @@ std::unique_ptr<report::Report> gridReport(DataGrid& grid, const GridPrintSetup&
         }
         x += column.width;
     }
+    // The rule under the captions follows them however far they wrap.
+    report::Band& rule = header.addChild();
+    rule.height = 1;
+    rule.addRule(0, 0, x);
     if (footers)
         report->summary().height = RowHeight;
     return report;
