@@ -70,6 +70,7 @@ void TChangePasswords::setupUi()
     buttons->addWidget(ModifyButton);
     buttons->addWidget(ExitButton);
     auto* layout = new QVBoxLayout(this);
+    setMinimumWidth(640);
     layout->addLayout(top);
     layout->addLayout(buttons);
     if (main_.HelpRouter1)

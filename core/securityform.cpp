@@ -55,6 +55,7 @@ void TSecurityForm::setupUi()
     buttons->addWidget(AddUserButton);
     buttons->addWidget(CloseButton);
     auto* layout = new QVBoxLayout(this);
+    setMinimumWidth(420);
     layout->addLayout(form);
     layout->addLayout(buttons);
     if (main_.HelpRouter1)

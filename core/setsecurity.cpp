@@ -58,6 +58,7 @@ void Tsetsecurity::setupUi()
     buttons->addWidget(SaveButton);
     buttons->addWidget(CloseButton);
     auto* layout = new QVBoxLayout(this);
+    setMinimumWidth(560);
     layout->addLayout(top);
     layout->addLayout(buttons);
 }

@@ -229,7 +229,6 @@ private slots:
             mainform->Password = QStringLiteral("desk1");
         }
         const DropServerUser drop(name == QLatin1String("SYSDBA") ? QString() : name);
-        const size_t before = serverAdmin().users().size();
         ScriptedDialogs dialogs;
         dialogs.expect(BoxKind::Warning, text.isEmpty() ? TextMatch::any() : TextMatch::startsWith(text));
         ModalDrivers drivers;
@@ -243,7 +242,9 @@ private slots:
         run(QStringLiteral("Addanewuser1Click"));
         dialogs.verifyDone();
         QVERIFY(!dialogs.boxes().front().text.isEmpty());
-        QCOMPARE(serverAdmin().users().size(), before);
+        // Nothing was added (users are looked at by name: other test processes add and drop theirs).
+        for (const db::ServerUser& user : serverAdmin().users())
+            QVERIFY(name.isEmpty() || name == QLatin1String("SYSDBA") || user.userName != name.toUpper());
         QVERIFY(logsInWith(practice.path, QStringLiteral("SYSDBA"), testing::serverPassword()));
     }
 

@@ -110,16 +110,18 @@ private slots:
         const DropServerUser dropAdded(added);
         if (!existing.isEmpty())
             admin().addUser({existing, QStringLiteral("First"), {}, {}}, QStringLiteral("pw"));
-        const size_t before = admin().users().size();
         try {
             admin().addUser({added, QStringLiteral("Second"), {}, {}}, password);
             QFAIL("the server accepted the user");
         } catch (const Error& e) {
             QVERIFY2(!e.message().isEmpty() && e.message().contains(text, Qt::CaseInsensitive), qPrintable(e.message()));
         }
-        QCOMPARE(admin().users().size(), before);
+        // Nothing changed (other test processes add and drop users meanwhile,
+        // so the users are looked at by name, not counted).
         if (!existing.isEmpty())
             QCOMPARE(admin().user(existing)->firstName, QStringLiteral("First"));
+        else if (!added.trimmed().isEmpty())
+            QVERIFY(!listed(added));
     }
 
     // This computer's users live in its security database, which a server
