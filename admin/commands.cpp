@@ -2,6 +2,8 @@
 
 #include "admin/commands.h"
 
+#include "admin/backup.h"
+#include "admin/backupscheduler.h"
 #include "admin/datarepair.h"
 #include "admin/newupdate.h"
 #include "core/main.h"
@@ -15,6 +17,14 @@ void attachCommands(Tmainform& main)
     main.RunMetadataUpdate = [] { ::RunMetadataUpdate(); };
     main.SetCommandAction(QStringLiteral("Update1Click"), [&main] { main.Update1Click(); });
     main.SetCommandAction(QStringLiteral("Databaserepairandintegritychecker1Click"), [] { RunDataRepair(); });
+
+    // The backup window from the menu, the toolbar and the start-up and
+    // shut-down checks; the schedule from the menu and the first activation.
+    main.RunBackup = [] { ::RunBackup(); };
+    main.RunBackupScheduler = [] { ::RunBackupScheduler(); };
+    main.SetCommandAction(QStringLiteral("BackupcurrentPractice1Click"), [] { ::RunBackup(); });
+    main.SetCommandAction(QStringLiteral("BackupToolButtonClick"), [] { ::RunBackup(); });
+    main.SetCommandAction(QStringLiteral("BackupScheduler1Click"), [] { ::RunBackupScheduler(); });
 }
 
 }  // namespace admin
