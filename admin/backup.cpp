@@ -2,6 +2,7 @@
 
 #include "admin/backupjob.h"
 #include "admin/painting.h"
+#include "admin/serveronly.h"
 #include "core/common.h"
 #include "core/datamod.h"
 #include "core/main.h"
@@ -104,10 +105,8 @@ void TBackupform::changeEvent(QEvent* event)
 
 void TBackupform::FormActivate()
 {
-    if (mainform->ActiveServerName.toUpper() != QLatin1String("LOCAL") && BackUpButton->isEnabled()) {
-        BackUpButton->setEnabled(false);
-        ui::dialogs().info(QStringLiteral("Please perform the backup on the computer with the\rInterbase Server on"));
-    }
+    RefuseOffServerComputer({BackUpButton},
+                            QStringLiteral("Please perform the backup on the computer with the\rInterbase Server on"));
 }
 
 void TBackupform::reject()

@@ -6,6 +6,8 @@
 #include "admin/backupscheduler.h"
 #include "admin/datarepair.h"
 #include "admin/newupdate.h"
+#include "admin/restore.h"
+#include "admin/restorewizard.h"
 #include "core/main.h"
 
 namespace admin {
@@ -25,6 +27,10 @@ void attachCommands(Tmainform& main)
     main.SetCommandAction(QStringLiteral("BackupcurrentPractice1Click"), [] { ::RunBackup(); });
     main.SetCommandAction(QStringLiteral("BackupToolButtonClick"), [] { ::RunBackup(); });
     main.SetCommandAction(QStringLiteral("BackupScheduler1Click"), [] { ::RunBackupScheduler(); });
+
+    // The plain restore from the menu, the restore wizard from the toolbar.
+    main.SetCommandAction(QStringLiteral("Restorecurrentpractice1Click"), [] { RunRestore(); });
+    main.SetCommandAction(QStringLiteral("DoRestoreClick"), [] { RunRestoreWizard(); });
 }
 
 }  // namespace admin

@@ -12,8 +12,16 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
+    // The engine's backup and restore jobs run inside this process for a
+    // practice on this computer; one that meets a backup file cut short
+    // asks for the next volume on the console. A window program has no
+    // console to answer from: the question must end the job, not wait.
+    if (!std::freopen("/dev/null", "r", stdin))
+        qWarning("the console input could not be closed");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrix Premium"));
 

@@ -32,9 +32,9 @@ QString zipErrorText(int code)
     return text;
 }
 
-[[noreturn]] void fail(const QString& what, const QString& why)
+[[noreturn]] void fail(const QString& what, const QString& why, ArchiveError::Kind kind = ArchiveError::Kind::Archive)
 {
-    throw ArchiveError(why.isEmpty() ? what : what + QStringLiteral(": ") + why);
+    throw ArchiveError(why.isEmpty() ? what : what + QStringLiteral(": ") + why, kind);
 }
 
 // Opens an archive for reading, with a message naming the file when it is
@@ -364,14 +364,16 @@ void Reader::readEntry(const Entry& entry, const std::function<void(const char*,
 {
     zip_file_t* in = zip_fopen_index(handle_->za, zip_uint64_t(entry.index), 0);
     if (!in)
-        fail(QStringLiteral("%1 in %2 cannot be read").arg(entry.name, path_), QString::fromLocal8Bit(zip_strerror(handle_->za)));
+        fail(QStringLiteral("%1 in %2 cannot be read").arg(entry.name, path_), QString::fromLocal8Bit(zip_strerror(handle_->za)),
+             ArchiveError::Kind::Read);
     const auto closeIn = std::unique_ptr<zip_file_t, int (*)(zip_file_t*)>(in, zip_fclose);
     QByteArray buffer(int(ChunkSize), Qt::Uninitialized);
     qint64 done = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(in, buffer.data(), zip_uint64_t(buffer.size()));
         if (got < 0)
-            fail(QStringLiteral("%1 in %2 is damaged").arg(entry.name, path_), QString::fromLocal8Bit(zip_file_strerror(in)));
+            fail(QStringLiteral("%1 in %2 is damaged").arg(entry.name, path_), QString::fromLocal8Bit(zip_file_strerror(in)),
+                 ArchiveError::Kind::Read);
         if (got == 0)
             break;
         sink(buffer.constData(), got);
@@ -386,17 +388,18 @@ QString Reader::extract(int index, const QString& folder)
     const Entry& e = entry(index);
     const QString base = safeBaseName(e.name);
     if (base.isEmpty())
-        throw ArchiveError(QStringLiteral("\"%1\" is not a file name and cannot be unpacked").arg(e.name));
+        throw ArchiveError(QStringLiteral("\"%1\" is not a file name and cannot be unpacked").arg(e.name),
+                           ArchiveError::Kind::Create);
     const QString target = QDir(folder).filePath(base);
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("Cannot create \"%1\"").arg(target), out.errorString());
+        fail(QStringLiteral("Cannot create \"%1\"").arg(target), out.errorString(), ArchiveError::Kind::Create);
     readEntry(e, [&](const char* data, qint64 size) {
         if (out.write(data, size) != size)
-            fail(QStringLiteral("Cannot write \"%1\"").arg(target), out.errorString());
+            fail(QStringLiteral("Cannot write \"%1\"").arg(target), out.errorString(), ArchiveError::Kind::Write);
     });
     if (!out.commit())
-        fail(QStringLiteral("Cannot write \"%1\"").arg(target), out.errorString());
+        fail(QStringLiteral("Cannot write \"%1\"").arg(target), out.errorString(), ArchiveError::Kind::Write);
     return target;
 }
 

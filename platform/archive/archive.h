@@ -19,11 +19,20 @@ namespace archive {
 // file concerned.
 class ArchiveError : public std::runtime_error {
 public:
-    explicit ArchiveError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    // What failed: the archive itself, reading an entry, or making or
+    // writing the file an entry is unpacked into.
+    enum class Kind { Archive, Read, Create, Write };
+
+    explicit ArchiveError(const QString& message, Kind kind = Kind::Archive)
+        : std::runtime_error(message.toStdString()), message_(message), kind_(kind)
+    {
+    }
     const QString& message() const { return message_; }
+    Kind kind() const { return kind_; }
 
 private:
     QString message_;
+    Kind kind_;
 };
 
 // The user declined to go on (a next-disk request answered with Cancel).

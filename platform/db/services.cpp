@@ -427,6 +427,38 @@ void Services::restore(const RestoreOptions& options, const ServiceOutput& outpu
             spb->insertTag(st, isc_spb_verbose);
     });
     service.readLines(output);
+    checkRestoreFinished(options);
+}
+
+// A backup file that ends early (cut short, damaged) lets the restore job
+// end without an error status, with the new database half restored and
+// still shut down; only a database that came back online is restored.
+void Services::checkRestoreFinished(const RestoreOptions& options) const
+{
+    const QString unfinished = QStringLiteral("The restore did not finish: the backup file %1 is incomplete or damaged.")
+                                   .arg(options.backupFile);
+    Connection restored;
+    restored.setDatabaseName(host_.isEmpty() ? options.database : host_ + QLatin1Char(':') + options.database);
+    restored.setUserName(userName_);
+    restored.setPassword(password_);
+    restored.setConnectTimeout(connectTimeout_);
+    int shutdownMode = 0;
+    try {
+        restored.open();
+        Transaction transaction(restored);
+        transaction.setReadOnly(true);
+        Query mode(restored, &transaction);
+        mode.setSQL(QStringLiteral("select mon$shutdown_mode from mon$database"));
+        mode.open();
+        shutdownMode = int(mode.fieldAt(0).asInteger());
+        mode.close();
+        transaction.rollback();
+        restored.close();
+    } catch (const Error& e) {
+        throw Error(unfinished + QLatin1Char('\r') + e.message());
+    }
+    if (shutdownMode != 0)
+        throw Error(unfinished);
 }
 
 void Services::validate(const QString& database, const ValidationOptions& options, const ServiceOutput& output) const

@@ -131,6 +131,8 @@ private:
     };
     Login login() const { return {host_, userName_, password_, connectTimeout_}; }
 
+    void checkRestoreFinished(const RestoreOptions& options) const;
+
     QString host_;
     QString userName_;
     QString password_;
