@@ -48,6 +48,7 @@ CommentPanels::CommentPanels(db::Query& comments, int panelsHigh, const QColor& 
     db::linkView(*this, model_);
     connect(&model_, &QAbstractItemModel::modelReset, this, &CommentPanels::showTexts);
     connect(&model_, &QAbstractItemModel::columnsInserted, this, &CommentPanels::showTexts);
+    connect(&model_, &db::DatasetModel::rowsReplaced, this, &CommentPanels::showTexts);
     connect(this, &QAbstractItemView::clicked, this, [this] {
         if (onPicked)
             onPicked();
@@ -60,6 +61,10 @@ void CommentPanels::showTexts()
     const int column = model_.columnOf(QStringLiteral("DESCRIP"));
     if (column >= 0)
         setModelColumn(column);
+    // A practice keeps a few dozen comments at most: all of them are listed
+    // at once (the view would fetch more only for its first column).
+    while (model_.canFetchMore({}))
+        model_.fetchMore({});
 }
 
 void CommentPanels::resizeEvent(QResizeEvent* event)

@@ -55,6 +55,7 @@ void TfrmInvoiceCommentEditor::setupUi()
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
     layout->addWidget(DBNavigator1);
+    resize(720, 520);
 }
 
 void TfrmInvoiceCommentEditor::showEvent(QShowEvent* event)

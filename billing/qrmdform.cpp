@@ -306,7 +306,9 @@ void TQRMDForm::fillHeading()
                              : QStringLiteral("Hospital reference number: ") + client_.text(QStringLiteral("HOSREFNUM"));
     InvoiceTitle->text = heading_.text(QStringLiteral("INVOICETIT"));
     Title->text = invoice::title(heading_.text(QStringLiteral("INVOICEPREFIX")), InvoiceNumber, receipt());
-    QuickRep1.title = Title->text;
+    QuickRep1.title = receipt() ? Title->text
+                                : QStringLiteral("Invoice ") + heading_.text(QStringLiteral("INVOICEPREFIX")) +
+                                      QString::number(InvoiceNumber);
 }
 
 // The comment and the lines, each shown when it cannot be read.

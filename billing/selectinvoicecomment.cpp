@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TSelectInvoiceComment::TSelectInvoiceComment(QWidget* parent)
@@ -72,6 +73,7 @@ void TSelectInvoiceComment::setupUi()
     layout->addLayout(body, 1);
     layout->addWidget(Navigator);
     layout->addWidget(new QLabel(QStringLiteral("If you add a comment here, please re-select the comment after saving.")));
+    resize(760, 560);
 }
 
 void TSelectInvoiceComment::showEvent(QShowEvent* event)
@@ -79,7 +81,8 @@ void TSelectInvoiceComment::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!activated_) {
         activated_ = true;
-        FormActivate();
+        // Once the window stands on the screen: its messages come over it.
+        QTimer::singleShot(0, this, &TSelectInvoiceComment::FormActivate);
     }
 }
 

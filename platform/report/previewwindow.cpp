@@ -64,7 +64,7 @@ PreviewWindow::PreviewWindow(const Document& document, QWidget* parent) : QDialo
     setupUi();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
-        resize(std::min(available.width(), 1000), available.height() * 9 / 10);
+        resize(std::min(available.width(), 1100), available.height() * 9 / 10);
     }
     showPage(0);
 }
@@ -76,9 +76,11 @@ void PreviewWindow::setupUi()
     setWindowTitle(QStringLiteral("Kestrix Print Preview"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     auto* toolbar = new QToolBar;
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // Paging shows its arrows alone; every other button its text.
+    toolbar->setToolButtonStyle(Qt::ToolButtonFollowStyle);
     auto add = [&](const QString& text, QStyle::StandardPixmap icon, const QKeySequence& key, auto slot) {
         QAction* action = toolbar->addAction(icon == QStyle::SP_CustomBase ? QIcon() : style()->standardIcon(icon), text);
+        action->setToolTip(text);
         action->setShortcut(key);
         connect(action, &QAction::triggered, this, slot);
         return action;
@@ -107,9 +109,9 @@ void PreviewWindow::setupUi()
                 &PreviewWindow::lastPage);
     toolbar->addSeparator();
     add(QStringLiteral("Print..."), none, QKeySequence::Print, &PreviewWindow::printDocument);
-    add(QStringLiteral("Save as PDF..."), QStyle::SP_DialogSaveButton, QKeySequence::Save, &PreviewWindow::savePdf);
+    add(QStringLiteral("Save as PDF..."), none, QKeySequence::Save, &PreviewWindow::savePdf);
     toolbar->addSeparator();
-    add(QStringLiteral("Close"), QStyle::SP_DialogCloseButton, QKeySequence(), &QDialog::reject);
+    add(QStringLiteral("Close"), none, QKeySequence(), &QDialog::reject);
 
     view_ = new PageView;
     scroll_ = new QScrollArea;

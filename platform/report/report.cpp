@@ -209,12 +209,7 @@ void fillPageNumbers(Page& page, int number, int count)
 
 class Report::Layout {
 public:
-    explicit Layout(Report& report) : report_(report)
-    {
-        document_.setup = report.page;
-        document_.title = report.title;
-        paper_ = report.page.paperSize();
-    }
+    explicit Layout(Report& report) : report_(report) {}
 
     Document run();
 
@@ -366,6 +361,10 @@ Document Report::Layout::run()
         total->reset();
     if (report_.beforePrint)
         report_.beforePrint();
+    // The hook may have set the page (margins from the practice's details) and the title.
+    document_.setup = report_.page;
+    document_.title = report_.title;
+    paper_ = report_.page.paperSize();
     if (report_.source_)
         report_.source_->start();
 

@@ -332,6 +332,13 @@ private slots:
             const double moved = headed.findText(text)->item.rect.top() - plain.findText(text)->item.rect.top();
             QVERIFY2(qAbs(moved - shift) < 0.001, qPrintable(text + " moved " + QString::number(moved)));
         }
+        // The practice's margins.
+        practice.setConfig(u"INVHEADERP = '1', TOPMARGIN = 30, BOTTOMMARGIN = 25"_s);
+        const report::Document margins = practice.print(invoice, client);
+        QCOMPARE(margins.findText("Riverside Physiotherapy")->item.rect.top(), 30.0);
+        QCOMPARE(margins.setup.margins, QMarginsF(12.7, 30, 12.7, 25));
+        QCOMPARE(margins.title, "Invoice RP-" + QString::number(invoice));
+        practice.setConfig(u"INVHEADERP = '0', TOPMARGIN = null, BOTTOMMARGIN = null"_s);
         // A negative offset moves the heading up.
         practice.setConfig(u"EDITSIZE = -5"_s);
         const report::Document up = practice.print(invoice, client);

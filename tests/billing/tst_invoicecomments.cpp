@@ -72,9 +72,17 @@ public:
     }
 };
 
+// Shows the window and lets it open its list, as it does once on the screen.
+void showWindow(TSelectInvoiceComment& window)
+{
+    window.show();
+    QTRY_VERIFY(window.comments.isOpen());
+}
+
 // Moves the comment list to the comment with `number`, as the user does.
 void pick(TSelectInvoiceComment& window, int number)
 {
+    QTRY_VERIFY(window.comments.isOpen());
     window.comments.locate(u"INVCOMNUM"_s, {number});
     window.CommentList->onPicked();
 }
@@ -124,7 +132,7 @@ private slots:
             dialogs.expect(BoxKind::Info, "This invoice does not have a comment. Please select the comment you wish to use.");
         TSelectInvoiceComment window;
         window.CurrentComment = current;
-        window.show();
+        showWindow(window);
         QCOMPARE(window.windowTitle(), u"Invoice Comment selection"_s);
         QCOMPARE(window.CurrentLabel->text(), label);
         if (current)
@@ -144,7 +152,7 @@ private slots:
         Practice practice;
         TSelectInvoiceComment window;
         window.CurrentComment = 1;
-        window.show();
+        showWindow(window);
         pick(window, 2);
         practice.practice.exec(u"delete from invcom where invcomnum = 2"_s);  // at another station
         // Adding a comment saves it and reads the list again.
@@ -264,6 +272,7 @@ private slots:
         QCOMPARE(editor.windowTitle(), u"Invoice Comments Editor"_s);
         QCOMPARE(editor.CommentList->panelsHigh(), 6);
         QCOMPARE(editor.comments.recordCount(), 3);
+        QCOMPARE(editor.CommentList->model()->rowCount(), 3);  // every comment has its panel
         editor.comments.append();
         editor.DBMemo1->setPlainText(u"Please quote your account number"_s);
         editor.DBNavigator1->button(db::NavigatorButton::Post)->click();
