@@ -2,6 +2,7 @@
 
 #include "admin/banner.h"
 #include "billing/commands.h"
+#include "billing/qrmdform.h"
 #include "billing/selecttreatment.h"
 #include "bench/scenarios/harness.h"
 #include "clients/clientsearch.h"
@@ -11,6 +12,7 @@
 #include "core/main.h"
 #include "platform/db/storedproc.h"
 #include "platform/grid/datagrid.h"
+#include "platform/report/previewwindow.h"
 #include "platform/ui/modal.h"
 
 #include <QTabWidget>
@@ -134,6 +136,7 @@ struct PracticeFacts {
     int busiestClient = 0;       // the client with the most treatments
     QString idCodePrefix;        // that client's ID code, as far as its hundreds
     QString commonSurnamePrefix; // the first letters of the commonest surnames, as typed
+    int largestInvoice = 0;      // the busiest client's invoice with the most lines
 };
 
 PracticeFacts readFacts(BareDatabase& database)
@@ -158,6 +161,13 @@ PracticeFacts readFacts(BareDatabase& database)
             .fieldAt(0)
             .asString()
             .toLower();
+    facts.largestInvoice = int(BareQuery(database, QStringLiteral(
+                                                       "select first 1 INVNUMBER from PATTREAT "
+                                                       "where ACCNUMBER = :account and INVNUMBER is not null "
+                                                       "group by INVNUMBER order by count(*) desc, INVNUMBER"))
+                                   .read(facts.busiestClient, 1)
+                                   .fieldAt(0)
+                                   .asInteger());
     return facts;
 }
 
@@ -407,6 +417,58 @@ private:
     ui::ModalRunner previousRunner_;
 };
 
+// ---------------------------------------------------------------- 6. invoice preview
+
+// "Preview invoice" on the account page for the busiest client's largest
+// invoice: the invoice document reads the practice's details, the client,
+// the health company, the invoice, its comment and its lines, lays the
+// invoice out and shows it in the preview window, painted.
+class InvoicePreviewScenario : public Scenario {
+public:
+    InvoicePreviewScenario(BareDatabase& bare, int account, int invoice)
+        : account_(account),
+          invoice_(invoice),
+          transaction_(bare.connection),
+          config_(bare, transaction_, QStringLiteral("select * from CONFIG")),
+          client_(bare, transaction_, QStringLiteral("select * from patper where accnumber = :account;")),
+          company_(bare, transaction_, QStringLiteral("select * from healthco where comnumber = :comnumber")),
+          invoiceRow_(bare, transaction_, QStringLiteral("select * from invoice where invnumber = :invoice")),
+          comment_(bare, transaction_, QStringLiteral("select descrip from invcom where invcomnum = :commentnumber")),
+          lines_(bare, transaction_, TQRMDForm(bare.connection).treatments.sql())
+    {
+        transaction_.setReadOnly(true);
+    }
+    QString name() const override { return QStringLiteral("6 invoice preview"); }
+    bool interactive() const override { return true; }
+    void program() override
+    {
+        TQRMDForm form;
+        form.InvoiceNumber = invoice_;
+        form.InvoiceAccount = account_;
+        report::PreviewWindow window(form.Prepare());
+        window.show();
+        paintNow(window);
+    }
+    // The same rows in a read-only transaction of their own.
+    void bare() override
+    {
+        transaction_.start();
+        config_.read({}, 1);
+        const db::Query& client = client_.read(account_, 1);
+        company_.read(client.field(QStringLiteral("COMNUMBER")).value().toInt(), 1);
+        const db::Query& invoice = invoiceRow_.read(invoice_, 1);
+        comment_.read(invoice.field(QStringLiteral("INVCOMNUM")).value(), 1);
+        lines_.read(invoice_, AllRows);
+        transaction_.commit();
+    }
+
+private:
+    int account_;
+    int invoice_;
+    db::Transaction transaction_;
+    BareQuery config_, client_, company_, invoiceRow_, comment_, lines_;
+};
+
 }  // namespace
 
 std::vector<Figure> runScenarios(const QString& practice, int repeats, const QString& only,
@@ -450,6 +512,8 @@ std::vector<Figure> runScenarios(const QString& practice, int repeats, const QSt
     billing::attachCommands(*mainform);
     GiveTreatmentScenario giveTreatment(bare, facts.busiestClient);
     run(giveTreatment);
+    InvoicePreviewScenario invoicePreview(bare, facts.busiestClient, facts.largestInvoice);
+    run(invoicePreview);
 
     std::stable_sort(figures.begin(), figures.end(),
                      [](const Figure& a, const Figure& b) { return a.scenario.left(1) < b.scenario.left(1); });

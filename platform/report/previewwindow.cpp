@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace report {
@@ -33,29 +34,39 @@ constexpr int kPageGap = 12;  // pixels of grey around the page
 
 }  // namespace
 
-// The page as a picture on grey, with a shadow.
+// The page as a picture on grey, with a shadow. The picture is drawn when
+// the view first paints after a change of page or zoom.
 class PageView : public QWidget {
 public:
-    void setImage(const QImage& image)
+    std::function<QImage()> draw;
+
+    void setPageSize(const QSize& size)
     {
-        image_ = image;
-        setFixedSize(image.width() + 2 * kPageGap, image.height() + 2 * kPageGap);
+        size_ = size;
+        image_ = QImage();
+        setFixedSize(size.width() + 2 * kPageGap, size.height() + 2 * kPageGap);
         update();
     }
-    const QImage& image() const { return image_; }
+    const QImage& image()
+    {
+        if (image_.isNull() && draw)
+            image_ = draw();
+        return image_;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.fillRect(rect(), QColor(128, 128, 128));
-        if (image_.isNull())
+        if (size_.isEmpty())
             return;
-        painter.fillRect(QRect(kPageGap + 3, kPageGap + 3, image_.width(), image_.height()), QColor(64, 64, 64));
-        painter.drawImage(kPageGap, kPageGap, image_);
+        painter.fillRect(QRect(QPoint(kPageGap + 3, kPageGap + 3), size_), QColor(64, 64, 64));
+        painter.drawImage(kPageGap, kPageGap, image());
     }
 
 private:
+    QSize size_;
     QImage image_;
 };
 
@@ -114,6 +125,7 @@ void PreviewWindow::setupUi()
     add(QStringLiteral("Close"), none, QKeySequence(), &QDialog::reject);
 
     view_ = new PageView;
+    view_->draw = [this] { return drawPage(); };
     scroll_ = new QScrollArea;
     scroll_->setAlignment(Qt::AlignCenter);
     scroll_->setBackgroundRole(QPalette::Dark);
@@ -197,6 +209,14 @@ void PreviewWindow::render()
     const QSizeF paper = document_.setup.paperSize();
     const double dpiX = logicalDpiX() * zoom_;
     const double dpiY = logicalDpiY() * zoom_;
+    view_->setPageSize(QSize(qRound(paper.width() * dpiX / kMmPerInch), qRound(paper.height() * dpiY / kMmPerInch)));
+}
+
+QImage PreviewWindow::drawPage() const
+{
+    const QSizeF paper = document_.setup.paperSize();
+    const double dpiX = logicalDpiX() * zoom_;
+    const double dpiY = logicalDpiY() * zoom_;
     QImage image(qRound(paper.width() * dpiX / kMmPerInch), qRound(paper.height() * dpiY / kMmPerInch),
                  QImage::Format_RGB32);
     image.setDotsPerMeterX(qRound(dpiX / 0.0254));
@@ -206,7 +226,7 @@ void PreviewWindow::render()
         QPainter painter(&image);
         document_.paintPage(painter, page_);
     }
-    view_->setImage(image);
+    return image;
 }
 
 QImage PreviewWindow::pageImage() const

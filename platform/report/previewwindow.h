@@ -57,6 +57,7 @@ private:
     enum class Fit { None, WholePage, PageWidth };
     void setupUi();
     void render();
+    QImage drawPage() const;
     void applyFit();
 
     Document document_;
