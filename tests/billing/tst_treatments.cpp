@@ -182,6 +182,23 @@ private slots:
         window.w.resize(1000, 600);
         QCoreApplication::processEvents();
         QCOMPARE(window.w.ItemsGrid->view().model()->rowCount(), 2);
+        window.w.SearchItems->setText(QStringLiteral("LUM"));  // typed in any case
+        QCOMPARE(window.w.IBQuery3.field(QStringLiteral("LINE")).asString(), QStringLiteral("Lumbar roll"));
+    }
+
+    void fromTheDiary()
+    {
+        Practice p;
+        p.practice.exec(QStringLiteral("insert into patper (accnumber, surname, episode) values (8, 'Ray', 5)"));
+        p.setPayers(false, false, false);  // client 7 current, as the diary leaves it for another's appointment
+        Window window;
+        window.w.FromDiary = true;
+        window.w.TreatAccount = 8;
+        window.w.TreatEpisode = 4;
+        window.pickTreatment(1);
+        window.w.SaveClick();
+        QCOMPARE(p.value(QStringLiteral("select accnumber || '/' || episode from pattreat")).toString(),
+                 QStringLiteral("8/4"));
     }
 
     void boxesAreTickedOncePerShowing()
@@ -321,6 +338,7 @@ private slots:
         Practice p;
         p.practice.exec(QStringLiteral("update patper set phynumber = null where accnumber = 7"));
         p.practice.exec(QStringLiteral("delete from treat"));
+        p.practice.exec(QStringLiteral("delete from item"));
         p.setPayers(false, false, false);
         ScriptedDialogs dialogs;
         dialogs.expect(BoxKind::Message, NoPractitioner);
@@ -329,6 +347,9 @@ private slots:
         window.w.SaveClick();
         window.w.LastGrid = QStringLiteral("DB1");  // a click on the empty tariff
         dialogs.expect(BoxKind::Warning, "Cannot add an empty treatment");
+        window.w.SaveClick();
+        window.w.LastGrid = QStringLiteral("DB2");  // a click on the empty stock list
+        dialogs.expect(BoxKind::Warning, "Cannot add an empty item");
         window.w.SaveClick();
         window.w.TreatmentDate->setDate({});
         dialogs.expect(BoxKind::Message, "Invalid treatment date");
