@@ -4,6 +4,7 @@
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/dates.h"
+#include "platform/ui/money.h"
 
 #include <QDebug>
 #include <QLocale>
@@ -64,15 +65,6 @@ bool parseDouble(const QString& text, double& out)
     if (!ok)
         out = QLocale().toDouble(text.trimmed(), &ok);
     return ok;
-}
-
-// Money as the workstation shows it, rounded to the cent (never "-0.00").
-QString formatMoney(double amount)
-{
-    double cents = std::round(amount * 100.0) / 100.0;
-    if (cents == 0.0)
-        cents = 0.0;
-    return QLocale().toCurrencyString(cents);
 }
 
 bool isText(FieldType type) { return type == FieldType::String || type == FieldType::Memo; }
@@ -138,7 +130,7 @@ QString Field::displayText() const
     if (onGetText)
         return onGetText(*this);
     if (currency_ && !isNull())
-        return formatMoney(asFloat());
+        return ui::formatMoney(asFloat());
     return asString();
 }
 

@@ -5,6 +5,8 @@
 #include "platform/db/sqlparams.h"
 #include "platform/db/storedproc.h"
 #include "platform/db/transaction.h"
+#include "platform/money.h"
+#include "platform/ui/money.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_practice.h"
 
@@ -424,6 +426,13 @@ private slots:
         q.next();
         QVERIFY(q.field(QStringLiteral("KIND")).isNull());
         QCOMPARE(q.field(QStringLiteral("FEE")).displayText(), QString());
+        // One rounding for money everywhere: a cell shows what a box shows.
+        scratch->exec(QStringLiteral("update PEOPLE set FEE = 1.005 where ID = 2"));
+        q.reopen();
+        q.next();
+        q.field(QStringLiteral("FEE")).setCurrency(true);
+        QCOMPARE(q.field(QStringLiteral("FEE")).displayText(), ui::formatMoney(1.005));
+        QCOMPARE(q.field(QStringLiteral("FEE")).displayText(), Money::fromPennies(101).toString());
     }
 
     void endingFromACloseHookAndDuringUnwinding()
