@@ -247,6 +247,8 @@ void TDataModule2::setupPaymentFields()
 void TDataModule2::setupGroupFields()
 {
     GetGroupInvoices.setSQL(QStringLiteral("select * from invoice where accnumber = :account order by dat_"));
+    // Reopened "with its last parameter": none until a group is chosen.
+    GetGroupInvoices.setParam(QStringLiteral("account"), QVariant());
     db::applyUpdateSql(GetGroupInvoices,
                        db::updateSqlFor(QStringLiteral("INVOICE"), QStringLiteral("INVNUMBER"),
                                         InvoiceColumns + QStringList{QStringLiteral("IDCODE")},

@@ -158,10 +158,9 @@ void TDatamodule3::setupContracts()
     const QStringList written = {QStringLiteral("NAME"),     QStringLiteral("ADD1"),          QStringLiteral("ADD2"),
                                  QStringLiteral("ADD3"),     QStringLiteral("ADD4"),          QStringLiteral("POSTCODE"),
                                  QStringLiteral("MONTHLYAMOUNT"), QStringLiteral("INCLUDEINBILLING"), QStringLiteral("IDCODE")};
-    db::UpdateSql sql = db::updateSqlFor(QStringLiteral("CONTRACTS"), QStringLiteral("CONTRACTNUM"), written, written);
     // The database numbers a new contract; the number comes back into the row.
-    sql.insert += QStringLiteral(" returning CONTRACTNUM");
-    db::applyUpdateSql(contracts, sql);
+    db::applyUpdateSql(contracts,
+                       db::updateSqlFor(QStringLiteral("CONTRACTS"), QStringLiteral("CONTRACTNUM"), written, written));
 
     contracts.setKeepRowKey(QStringLiteral("CONTRACTNUM"));
     contracts.beforeOpen = [this](db::Query&) { contractstrans.ensureStarted(); };

@@ -123,6 +123,19 @@ void Connection::close()
         afterDisconnect();
 }
 
+void Connection::cancelOperation()
+{
+    IAttachment* attachment = attachment_;
+    if (!attachment)
+        return;
+    try {
+        fb::call([&](fb::Status* st) { attachment->cancelOperation(st, fb_cancel_raise); });
+    } catch (const Error& e) {
+        // Nothing was running, or it ended meanwhile.
+        qDebug() << "cancelling the running statement:" << e.message();
+    }
+}
+
 void Connection::checkConnected() const
 {
     if (!connected())

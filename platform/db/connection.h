@@ -11,6 +11,7 @@ class IAttachment;
 
 namespace db {
 
+class Connection;
 class Transaction;
 
 // Something that lives on a connection and must let go of its server objects
@@ -19,6 +20,28 @@ class ConnectionClient {
 public:
     virtual ~ConnectionClient() = default;
     virtual void connectionClosing() = 0;
+};
+
+// Something that names a transaction (a dataset, a stored procedure) or
+// uses the connection's default one. The transaction tells it when it is
+// destroyed, so that it is never used afterwards: using it then throws.
+class TransactionUser {
+public:
+    virtual ~TransactionUser();
+    // Internal to platform/db: the named transaction is being destroyed.
+    virtual void transactionGone(Transaction* transaction);
+
+protected:
+    Transaction* namedTransaction() const { return named_; }
+    void nameTransaction(Transaction* transaction);
+    // The transaction named, else the connection's default one; throws
+    // db::Error when there is none or the named one is gone. `what` names
+    // the user in the message ("dataset", "stored procedure").
+    Transaction& namedOrDefault(const Connection& connection, const char* what) const;
+
+private:
+    Transaction* named_ = nullptr;
+    bool lost_ = false;
 };
 
 // One attachment to a practice database. A name with a host part
@@ -48,6 +71,12 @@ public:
     // Ends every transaction (committing active ones) and closes every dataset first.
     void close();
     bool connected() const { return attachment_ != nullptr; }
+
+    // Stops the statement running on this connection, which then fails with
+    // an error whose isCancelled() is true; nothing when none runs. Called
+    // from another thread than the one waiting for the statement (a timer
+    // thread, a watchdog), as that one is blocked until it ends.
+    void cancelOperation();
 
     // The transaction datasets use when they are given none.
     void setDefaultTransaction(Transaction* transaction) { defaultTransaction_ = transaction; }

@@ -176,15 +176,23 @@ void EventAlerter::deliver(const QByteArray& counts)
     const bool first = !listener_->initialised;
     listener_->initialised = true;
     listener_->block = counts;
+    // Listening again comes first: a handler that fails must not leave the
+    // alerter deaf to every later event.
+    if (connection_.connected())
+        queue();
     // The first delivery reports the counts as they stand, not new events.
-    if (!first && onEvent) {
-        for (size_t i = 0; i < after.size() && i < before.size(); ++i) {
-            if (after[i] > before[i])
-                onEvent(names_[int(i)], int(after[i] - before[i]));
+    if (first)
+        return;
+    const QStringList names = names_;  // a handler may change the events
+    for (size_t i = 0; i < after.size() && i < before.size(); ++i) {
+        if (after[i] <= before[i] || !onEvent)
+            continue;
+        try {
+            onEvent(names[int(i)], int(after[i] - before[i]));
+        } catch (const std::exception& e) {
+            qWarning("handling the database event %s failed: %s", qPrintable(names[int(i)]), e.what());
         }
     }
-    if (registered_ && connection_.connected())
-        queue();
 }
 
 }  // namespace db

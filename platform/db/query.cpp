@@ -1,8 +1,10 @@
 #include "platform/db/query.h"
 
+#include "platform/db/rowcache.h"
 #include "platform/db/sqlparams.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
+#include "platform/db/updater.h"
 #include "platform/ui/dates.h"
 #include "platform/ui/money.h"
 
@@ -53,7 +55,7 @@ QDateTime parseDateTime(const QString& text)
         const QDate date = parseDate(space < 0 ? t : t.left(space));
         const QTime time = space < 0 ? QTime(0, 0) : parseTime(t.mid(space + 1));
         if (date.isValid() && time.isValid())
-            dt = QDateTime(date, time);
+            dt = QDateTime(date, time, Qt::UTC);
     }
     return dt;
 }
@@ -117,7 +119,7 @@ QVariant Field::value() const
 QVariant Field::lookedUp() const
 {
     const Field* key = dataset_->findField(lookup_->keyField);
-    if (!key || !lookup_->source->isOpen())
+    if (!key || !lookup_->source || !lookup_->source->isOpen())
         return {};
     const QVariant keyValue = key->value();
     if (keyValue.isNull())
@@ -151,6 +153,9 @@ QVariant Field::oldValue() const
 
 QString Field::asString() const
 {
+    const Query::Row* row = lookup_ ? nullptr : dataset_->activeRow();
+    if (row && size_t(index_) < row->size() && (*row)[size_t(index_)].typeId() == qMetaTypeId<detail::ScaledInt>())
+        return (*row)[size_t(index_)].value<detail::ScaledInt>().toString();  // beyond a double's digits
     const QVariant v = value();
     if (v.isNull())
         return {};
@@ -222,7 +227,7 @@ QDateTime Field::asDateTime() const
 {
     const QVariant v = value();
     if (v.typeId() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
+        return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
     if (v.typeId() == QMetaType::QString)
         return parseDateTime(v.toString());
     return v.toDateTime();
@@ -234,6 +239,20 @@ QByteArray Field::asBytes() const
     if (v.typeId() == QMetaType::QByteArray)
         return v.toByteArray();
     return v.toString().toUtf8();
+}
+
+Money Field::asMoney() const
+{
+    const Query::Row* row = lookup_ ? nullptr : dataset_->activeRow();
+    if (row && size_t(index_) < row->size()) {
+        const QVariant& raw = (*row)[size_t(index_)];
+        if (raw.typeId() == qMetaTypeId<detail::ScaledInt>())
+            return Money::fromUnits(raw.value<detail::ScaledInt>().toUnits(4));
+    }
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+        return Money::fromUnits(v.toLongLong() * Money::UnitsPerPound);
+    return isText(type_) ? Money::parse(v.toString(), 4).value_or(Money()) : Money::fromVariant(v);
 }
 
 bool Field::asBoolean() const
@@ -301,7 +320,7 @@ QVariant Field::coerce(const QVariant& value) const
                                                                 : value.toDateTime();
         if (!dt.isValid())
             throw Error(QStringLiteral("'%1' is not a valid date and time").arg(text));
-        return dt;
+        return QDateTime(dt.date(), dt.time(), Qt::UTC);  // clock fields, as the database keeps them
     }
     case FieldType::Blob:
         return value.typeId() == QMetaType::QByteArray ? value : QVariant(text.toUtf8());
@@ -323,10 +342,31 @@ void Field::setValue(const QVariant& value)
     }
     if (q.state_ != DatasetState::Edit && q.state_ != DatasetState::Insert)
         throw Error(QStringLiteral("Dataset not in edit or insert mode"));
-    q.rows_[size_t(q.current_)][size_t(index_)] = coerce(value);
-    q.modified_ = true;
-    q.calculate(q.rows_[size_t(q.current_)]);
+    Query::Row& row = (*q.rows_)[q.current_];
+    const QVariant stored = coerce(value);
+    row[size_t(index_)] = stored;
+    q.rows_->columnChanged(index_);
+    if (size_t(index_) < q.changed_.size()) {
+        // An edited field given back its value as read is no change.
+        const bool restored = q.state_ == DatasetState::Edit && size_t(index_) < q.oldRow_.size() &&
+                              q.resolved(q.oldRow_[size_t(index_)]) == stored;
+        q.changed_[size_t(index_)] = !restored;
+    }
+    q.modified_ = q.state_ == DatasetState::Insert || std::find(q.changed_.begin(), q.changed_.end(), true) != q.changed_.end();
+    q.calculate(row);
     emit q.rowChanged(q.current_);
+}
+
+// ---------------------------------------------------------------- RowRef
+
+QVariant RowRef::value(const QString& fieldName) const
+{
+    return dataset_->valueAt(row_, dataset_->field(fieldName).index());
+}
+
+QString RowRef::displayText(const QString& fieldName) const
+{
+    return dataset_->displayTextAt(row_, dataset_->field(fieldName).index());
 }
 
 // ---------------------------------------------------------------- Query
@@ -337,11 +377,9 @@ public:
     void connectionClosing() override
     {
         query_.close();
-        for (auto* statement : {&query_.statement_, &query_.insertStatement_, &query_.modifyStatement_,
-                                &query_.deleteStatement_, &query_.refreshStatement_}) {
-            if (*statement)
-                (*statement)->release();
-        }
+        if (query_.statement_)
+            query_.statement_->release();
+        query_.updater_->release();
     }
 
 private:
@@ -349,9 +387,14 @@ private:
 };
 
 Query::Query(Connection& connection, Transaction* transaction, QObject* parent)
-    : QObject(parent), connection_(connection), transaction_(transaction), client_(std::make_unique<Client>(*this))
+    : QObject(parent),
+      connection_(connection),
+      client_(std::make_unique<Client>(*this)),
+      updater_(std::make_unique<detail::Updater>(connection)),
+      rows_(std::make_unique<detail::RowCache>())
 {
     connection_.addClient(client_.get());
+    setTransaction(transaction);
 }
 
 Query::~Query()
@@ -362,45 +405,34 @@ Query::~Query()
         hook->clear();
     try {
         close();
-    } catch (const Error& e) {
-        qWarning() << "closing a dataset failed:" << e.message();
+    } catch (const std::exception& e) {
+        qWarning() << "closing a dataset failed:" << errorText(e);
     }
     statement_.reset();
-    insertStatement_.reset();
-    modifyStatement_.reset();
-    deleteStatement_.reset();
-    refreshStatement_.reset();
+    updater_.reset();
     connection_.removeClient(client_.get());
 }
 
-Transaction& Query::transaction() const
-{
-    if (transaction_)
-        return *transaction_;
-    if (connection_.defaultTransaction())
-        return *connection_.defaultTransaction();
-    throw Error(QStringLiteral("The dataset has no transaction."));
-}
+Transaction& Query::transaction() const { return namedOrDefault(connection_, "dataset"); }
 
 void Query::setTransaction(Transaction* transaction)
 {
-    if (transaction == transaction_)
-        return;
     close();
-    transaction_ = transaction;
+    nameTransaction(transaction);
 }
 
 void Query::transactionGone(Transaction* transaction)
 {
     if (boundTo_ == transaction)
         close();
-    if (transaction_ == transaction)
-        transaction_ = nullptr;
+    TransactionUser::transactionGone(transaction);
 }
 
 void Query::setSQL(const QString& sql)
 {
     close();
+    if (sql == sql_ && !fields_.empty())
+        return;  // the same statement: it stays prepared, the fields keep their labels
     sql_ = sql;
     statement_.reset();
     fields_.clear();
@@ -415,8 +447,12 @@ void Query::setSQL(const QString& sql)
 
 void Query::setParamCheck(bool check)
 {
+    if (check == paramCheck_)
+        return;
     paramCheck_ = check;
-    setSQL(sql_);
+    const QString sql = sql_;
+    sql_.clear();
+    setSQL(sql);
 }
 
 void Query::setParam(const QString& name, const QVariant& value)
@@ -433,32 +469,34 @@ QVariant Query::param(const QString& name) const
     return it == params_.end() ? QVariant() : it->second;
 }
 
+// A parameter of the statement: one never given a value is an error, as a
+// null sent in its place would look like a search for nothing.
+QVariant Query::paramValue(const QString& name) const
+{
+    const auto it = params_.find(name);
+    if (it == params_.end()) {
+        if (name.isEmpty())
+            throw Error(QStringLiteral("The statement has a parameter without a name"));
+        throw Error(QStringLiteral("No value was given for parameter '%1'").arg(name));
+    }
+    return it->second;
+}
+
 QStringList Query::paramNames() const { return paramOrder_; }
 
 void Query::clearParams() { params_.clear(); }
 
-void Query::setInsertSQL(const QString& sql)
-{
-    insertSQL_ = sql;
-    insertStatement_.reset();
-}
+void Query::setInsertSQL(const QString& sql) { updater_->setSQL(detail::Updater::Insert, sql); }
 
-void Query::setModifySQL(const QString& sql)
-{
-    modifySQL_ = sql;
-    modifyStatement_.reset();
-}
+void Query::setModifySQL(const QString& sql) { updater_->setSQL(detail::Updater::Modify, sql); }
 
-void Query::setDeleteSQL(const QString& sql)
-{
-    deleteSQL_ = sql;
-    deleteStatement_.reset();
-}
+void Query::setDeleteSQL(const QString& sql) { updater_->setSQL(detail::Updater::Delete, sql); }
 
-void Query::setRefreshSQL(const QString& sql)
+void Query::setRefreshSQL(const QString& sql) { updater_->setSQL(detail::Updater::Refresh, sql); }
+
+void Query::setUpdateTable(const QString& table, const QString& keyColumn, const QStringList& modifyColumns)
 {
-    refreshSQL_ = sql;
-    refreshStatement_.reset();
+    updater_->setTable(table, keyColumn, modifyColumns);
 }
 
 void Query::addCalculatedField(const QString& name, FieldType type, int size)
@@ -482,6 +520,13 @@ void Query::addLookupField(const QString& name, const QString& keyField, Query& 
     fieldIndex_.clear();
 }
 
+void Query::setForwardOnly(bool forwardOnly)
+{
+    if (isOpen())
+        throw Error(QStringLiteral("Forward-only reading is chosen before the dataset opens"));
+    forwardOnly_ = forwardOnly;
+}
+
 QString Query::columnSignature() const
 {
     // A practice of another version may order, name or type its columns otherwise.
@@ -491,11 +536,41 @@ QString Query::columnSignature() const
     return parts.join(QLatin1Char(';'));
 }
 
+// A field the database can sort by: a column of the statement's own that
+// is not a blob.
+bool Query::sortsInDatabase(const Field& field) const
+{
+    if (!unsortable_.isEmpty() && field.name_.compare(unsortable_, Qt::CaseInsensitive) == 0)
+        return false;
+    return paramCheck_ && !forwardOnly_ && !field.calculated_ && field.index_ < databaseFieldCount_ &&
+           field.type_ != FieldType::Memo && field.type_ != FieldType::Blob && field.type_ != FieldType::Unknown;
+}
+
+// The statement as it runs: ordered by the sort field when the database sorts.
+QString Query::statementText() const
+{
+    const Field* sortBy = sortField_.isEmpty() ? nullptr : findField(sortField_);
+    if (!sortBy || !sortsInDatabase(*sortBy))
+        return sql_;
+    QString order = QString::number(sortBy->index_ + 1);
+    if (sortBy->caseless_)
+        order += QStringLiteral(" collate UNICODE_CI");
+    if (sortOrder_ == Qt::DescendingOrder)
+        order += QStringLiteral(" desc");
+    // Equal values in the order of their key, the same at every open.
+    const Field* key = keepRowKey_.isEmpty() ? nullptr : findField(keepRowKey_);
+    if (key && key != sortBy && sortsInDatabase(*key))
+        order += QStringLiteral(", ") + QString::number(key->index_ + 1);
+    return withOrderBy(sql_, order);
+}
+
 Statement& Query::mainStatement()
 {
-    if (!statement_) {
-        ParsedSql parsed = paramCheck_ ? parseNamedParams(sql_) : ParsedSql{sql_, {}};
+    const QString text = statementText();
+    if (!statement_ || statementSource_ != text) {
+        ParsedSql parsed = paramCheck_ ? parseNamedParams(text) : ParsedSql{text, {}};
         statement_ = std::make_unique<Statement>(connection_, parsed.sql, parsed.names);
+        statementSource_ = text;
     }
     return *statement_;
 }
@@ -532,6 +607,7 @@ void Query::prepareFields()
     for (const detail::Column& c : statement_->columns()) {
         add(c.name, fieldTypeOf(c), c.charLength(), !c.nullable, false,
             c.relation.isEmpty() ? QString() : c.relation + QLatin1Char('.') + c.field);
+        fields_.back()->caseless_ = c.isUnicodeText();
     }
     databaseFieldCount_ = int(statement_->columns().size());
     for (const CalculatedDef& def : calculatedDefs_) {
@@ -544,6 +620,12 @@ void Query::checkActive() const
 {
     if (!isOpen())
         throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void Query::checkRandomAccess(const char* action) const
+{
+    if (forwardOnly_)
+        throw Error(QStringLiteral("A forward-only dataset cannot %1").arg(QLatin1String(action)));
 }
 
 void Query::runHook(const Hook<Query&>& hook)
@@ -587,34 +669,46 @@ void Query::open()
     connection_.checkConnected();
     Transaction& tr = transaction();
     tr.ensureStarted();
-    Statement& statement = mainStatement();
-    statement.prepare(tr);
+    Statement* statement = &mainStatement();
+    statement->prepare(tr);
     prepareFields();
-    cursor_ = statement.openCursor(tr, [this](int, const QString& name) { return param(name); });
+    // The fields are known now: a sort the database does changes the text.
+    if (statementSource_ != statementText()) {
+        try {
+            statement = &mainStatement();
+            statement->prepare(tr);
+            prepareFields();
+        } catch (const Error& e) {
+            // The statement cannot take an ORDER BY (it is no plain query):
+            // the rows are sorted here instead.
+            qWarning() << "sorting in the database failed, sorting the rows here:" << e.message();
+            unsortable_ = sortField_;
+            statement = &mainStatement();
+            statement->prepare(tr);
+        }
+    }
+    cursor_ = statement->openCursor(tr, [this](int, const QString& name) { return paramValue(name); });
     boundTo_ = &tr;
     tr.bind(this);
-    rows_.clear();
+    rows_->clear();
     oldRow_.clear();
-    modified_ = false;
+    resetEdit();
+    movedOn_ = false;
     state_ = DatasetState::Browse;
     try {
         fetchOne();
-        if (!sortField_.isEmpty()) {
+        const Field* sortBy = sortField_.isEmpty() ? nullptr : findField(sortField_);
+        if (sortBy && !sortsInDatabase(*sortBy)) {
             fetchAll();
             sortRows();
         }
-    } catch (...) {
-        abandonOpen();
-        throw;
-    }
-    try {
-        current_ = keptRowOnOpen();
+        current_ = keptRowOnOpen(keepReach_);
     } catch (...) {
         abandonOpen();
         throw;
     }
     bof_ = current_ <= 0;
-    eof_ = rows_.empty();
+    eof_ = rows_->empty();
     emit opened();
     emit stateChanged(state_);
     runHook(afterOpen);
@@ -632,11 +726,11 @@ void Query::close()
     if (boundTo_)
         boundTo_->unbind(this);
     boundTo_ = nullptr;
-    rows_.clear();
+    rows_->clear();
     oldRow_.clear();
+    resetEdit();
     current_ = -1;
     bof_ = eof_ = true;
-    modified_ = false;
     state_ = DatasetState::Inactive;
     emit closed();
     emit stateChanged(state_);
@@ -675,16 +769,16 @@ void Query::execSQL()
     Statement& statement = mainStatement();
     statement.prepare(tr);
     Row out;
-    statement.execute(tr, [this](int, const QString& name) { return param(name); }, &out);
+    statement.execute(tr, [this](int, const QString& name) { return paramValue(name); }, &out);
     rowsAffected_ = statement.affectedRows();
-    rows_.clear();
+    rows_->clear();
     current_ = -1;
     if (!statement.columns().empty()) {
         prepareFields();
         out.resize(fields_.size());
         for (QVariant& v : out)
             v = detail::resolveBlob(connection_, tr, v);
-        rows_.push_back(std::move(out));
+        rows_->append(std::move(out));
         current_ = 0;
     }
 }
@@ -696,7 +790,7 @@ void Query::abandonOpen()
     if (boundTo_)
         boundTo_->unbind(this);
     boundTo_ = nullptr;
-    rows_.clear();
+    rows_->clear();
     current_ = -1;
     state_ = DatasetState::Inactive;
 }
@@ -707,20 +801,19 @@ void Query::setSortOrder(const QString& fieldName, Qt::SortOrder order)
         checkBrowseMode();
     sortField_ = fieldName;
     sortOrder_ = order;
-    if (!isOpen() || sortField_.isEmpty())
+    unsortable_.clear();
+    const Field* sortBy = sortField_.isEmpty() ? nullptr : findField(sortField_);
+    if (!isOpen() || !sortBy)
         return;
+    if (sortsInDatabase(*sortBy)) {
+        const QScopedValueRollback reach(keepReach_, sortKeepRowReach);
+        reopen();
+        return;
+    }
+    checkRandomAccess("be sorted");
     fetchAll();
     sortRows();
     emit rowsReordered();
-}
-
-QVariant Query::sortKey(const Row& row, const Field& field)
-{
-    // Read as displayTextAt() reads: the row's own values and lookups.
-    const Row* previous = calculating_;
-    calculating_ = &row;
-    const auto restore = qScopeGuard([&] { calculating_ = previous; });
-    return field.value();
 }
 
 namespace {
@@ -749,11 +842,12 @@ void Query::sortRows()
     const Field* field = findField(sortField_);
     if (!field)
         return;
+    std::vector<Row>& rows = rows_->rows();
     std::vector<QVariant> keys;
-    keys.reserve(rows_.size());
-    for (const Row& row : rows_)
-        keys.push_back(sortKey(row, *field));
-    std::vector<int> order(rows_.size());
+    keys.reserve(rows.size());
+    for (const Row& row : rows)
+        keys.push_back(valueOn(row, *field));
+    std::vector<int> order(rows.size());
     std::iota(order.begin(), order.end(), 0);
     const bool descending = sortOrder_ == Qt::DescendingOrder;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -761,14 +855,14 @@ void Query::sortRows()
                           : sortsBefore(keys[size_t(a)], keys[size_t(b)], field->type());
     });
     std::vector<Row> sorted;
-    sorted.reserve(rows_.size());
+    sorted.reserve(rows.size());
     int current = -1;
     for (size_t i = 0; i < order.size(); ++i) {
-        sorted.push_back(std::move(rows_[size_t(order[i])]));
+        sorted.push_back(std::move(rows[size_t(order[i])]));
         if (order[i] == current_)
             current = int(i);
     }
-    rows_ = std::move(sorted);
+    rows_->replace(std::move(sorted));
     current_ = current;
 }
 
@@ -799,13 +893,19 @@ bool Query::fetchOne()
     }
     row.resize(fields_.size());
     calculate(row);
-    rows_.push_back(std::move(row));
-    emit rowsFetched(int(rows_.size()) - 1, int(rows_.size()) - 1);
+    if (forwardOnly_) {  // the new row in place of the last
+        rows_->clear();
+        rows_->append(std::move(row));
+        return true;
+    }
+    rows_->append(std::move(row));
+    emit rowsFetched(rows_->size() - 1, rows_->size() - 1);
     return true;
 }
 
 int Query::fetchMore(int count)
 {
+    checkRandomAccess("be shown in a grid");
     int fetched = 0;
     while (fetched < count && fetchOne())
         ++fetched;
@@ -814,9 +914,12 @@ int Query::fetchMore(int count)
 
 void Query::fetchAll()
 {
+    checkRandomAccess("read every row at once");
     while (fetchOne()) {
     }
 }
+
+int Query::fetchedCount() const { return rows_->size(); }
 
 void Query::calculate(Row& row)
 {
@@ -837,41 +940,80 @@ const Query::Row* Query::activeRow() const
 {
     if (calculating_)
         return calculating_;
-    if (current_ >= 0 && size_t(current_) < rows_.size())
-        return &rows_[size_t(current_)];
+    if (current_ >= 0 && current_ < rows_->size())
+        return &(*rows_)[current_];
     return nullptr;
 }
 
 QVariant Query::resolved(const QVariant& value) const
 {
+    if (value.typeId() == qMetaTypeId<detail::ScaledInt>())
+        return value.value<detail::ScaledInt>().toDouble();
     if (value.typeId() != qMetaTypeId<detail::BlobId>())
         return value;
     if (!boundTo_ || !boundTo_->active())
         return {};
     const QVariant loaded = detail::resolveBlob(connection_, *boundTo_, value);
     // Every caller passes a slot of a row this dataset owns: keep the loaded
-    // value there so each blob is read once.
-    const_cast<QVariant&>(value) = loaded;
+    // value there so each blob is read once (but not while reading forward
+    // only, which holds no more than it must).
+    if (!forwardOnly_)
+        const_cast<QVariant&>(value) = loaded;
     return loaded;
+}
+
+// What `field` gives on `row`, read as the fields read a row being
+// calculated: its own values, lookups and text hooks, while the current
+// row stays put.
+QVariant Query::valueOn(const Row& row, const Field& field) const
+{
+    const Row* previous = calculating_;
+    calculating_ = &row;
+    const auto restore = qScopeGuard([&] { calculating_ = previous; });
+    return field.value();
 }
 
 QVariant Query::valueAt(int row, int column) const
 {
-    if (row < 0 || size_t(row) >= rows_.size() || column < 0 || size_t(column) >= fields_.size())
+    if (row < 0 || row >= rows_->size() || column < 0 || size_t(column) >= fields_.size())
         return {};
-    return resolved(rows_[size_t(row)][size_t(column)]);
+    const Field& field = *fields_[size_t(column)];
+    if (field.lookup_)
+        return valueOn((*rows_)[row], field);
+    return resolved((*rows_)[row][size_t(column)]);
 }
 
-QString Query::displayTextAt(int row, int column)
+QString Query::displayTextAt(int row, int column) const
 {
-    if (row < 0 || size_t(row) >= rows_.size() || column < 0 || size_t(column) >= fields_.size())
+    if (row < 0 || row >= rows_->size() || column < 0 || size_t(column) >= fields_.size())
         return {};
-    // The fields read `row` as they read a row being calculated: its own
-    // values, lookups and text hooks, while the current row stays put.
     const Row* previous = calculating_;
-    calculating_ = &rows_[size_t(row)];
+    calculating_ = &(*rows_)[row];
     const auto restore = qScopeGuard([&] { calculating_ = previous; });
     return fields_[size_t(column)]->displayText();
+}
+
+RowRef Query::rowAt(int row)
+{
+    checkActive();
+    checkRandomAccess("read a row by its number");
+    while (row >= rows_->size() && fetchOne()) {
+    }
+    if (row < 0 || row >= rows_->size())
+        throw Error(QStringLiteral("The dataset has no row %1").arg(row + 1));
+    return RowRef(*this, row);
+}
+
+void Query::forEachRow(const std::function<bool(const RowRef& row)>& visit)
+{
+    checkActive();
+    checkRandomAccess("read a row by its number");
+    for (int row = 0;; ++row) {
+        if (row >= rows_->size() && !fetchOne())
+            return;
+        if (!visit(RowRef(*this, row)))
+            return;
+    }
 }
 
 void Query::scrollTo(int row, bool bof, bool eof)
@@ -891,46 +1033,60 @@ bool Query::isEmpty()
 {
     if (!isOpen())
         return true;
-    if (rows_.empty())
+    if (rows_->empty())
         fetchOne();
-    return rows_.empty();
+    return rows_->empty();
 }
 
 void Query::first()
 {
     checkActive();
     checkBrowseMode();
-    if (rows_.empty())
+    if (forwardOnly_ && movedOn_)
+        throw Error(QStringLiteral("A forward-only dataset cannot go back to its first row"));
+    if (rows_->empty())
         fetchOne();
-    scrollTo(rows_.empty() ? -1 : 0, true, rows_.empty());
+    scrollTo(rows_->empty() ? -1 : 0, true, rows_->empty());
 }
 
 void Query::next()
 {
     checkActive();
     checkBrowseMode();
-    if (size_t(current_ + 1) < rows_.size() || fetchOne())
+    if (forwardOnly_) {
+        if (cursor_ && !eof_ && fetchOne()) {
+            movedOn_ = true;
+            bof_ = false;
+            runHook(afterScroll);
+        } else {
+            eof_ = true;
+        }
+        return;
+    }
+    if (current_ + 1 < rows_->size() || fetchOne())
         scrollTo(current_ + 1, false, false);
     else
-        scrollTo(current_, rows_.empty(), true);
+        scrollTo(current_, rows_->empty(), true);
 }
 
 void Query::prior()
 {
     checkActive();
+    checkRandomAccess("go back");
     checkBrowseMode();
     if (current_ > 0)
         scrollTo(current_ - 1, false, false);
     else
-        scrollTo(current_, true, rows_.empty());
+        scrollTo(current_, true, rows_->empty());
 }
 
 void Query::last()
 {
     checkActive();
+    checkRandomAccess("go to its last row");
     checkBrowseMode();
     fetchAll();
-    scrollTo(int(rows_.size()) - 1, rows_.empty(), true);
+    scrollTo(rows_->size() - 1, rows_->empty(), true);
 }
 
 void Query::moveBy(int distance)
@@ -944,11 +1100,12 @@ void Query::moveBy(int distance)
 void Query::setCurrentRow(int row)
 {
     checkActive();
+    checkRandomAccess("go to a row by its number");
     checkBrowseMode();
-    while (row >= int(rows_.size()) && fetchOne()) {
+    while (row >= rows_->size() && fetchOne()) {
     }
-    row = std::clamp(row, rows_.empty() ? -1 : 0, int(rows_.size()) - 1);
-    scrollTo(row, rows_.empty(), rows_.empty());
+    row = std::clamp(row, rows_->empty() ? -1 : 0, rows_->size() - 1);
+    scrollTo(row, rows_->empty(), rows_->empty());
 }
 
 int Query::recordCount()
@@ -956,7 +1113,7 @@ int Query::recordCount()
     if (!isOpen())
         return 0;
     fetchAll();
-    return int(rows_.size());
+    return rows_->size();
 }
 
 Field* Query::findField(const QString& name) const
@@ -991,12 +1148,20 @@ std::vector<int> Query::fieldIndexes(const QString& fieldNames) const
     return indexes;
 }
 
+namespace {
+
+// Date and time values compare by their clock fields: the database keeps
+// no time zone.
+bool sameMoment(const QDateTime& a, const QDateTime& b) { return a.date() == b.date() && a.time() == b.time(); }
+
+}  // namespace
+
 bool Query::rowMatches(const Row& row, const std::vector<int>& indexes, const QVariantList& values,
                        int options) const
 {
     for (size_t i = 0; i < indexes.size(); ++i) {
         const Field& f = *fields_[size_t(indexes[i])];
-        const QVariant have = resolved(row[size_t(indexes[i])]);
+        const QVariant have = valueOn(row, f);
         const QVariant want = i < size_t(values.size()) ? values[int(i)] : QVariant();
         if (want.isNull() || have.isNull()) {
             if (want.isNull() != have.isNull())
@@ -1014,6 +1179,9 @@ bool Query::rowMatches(const Row& row, const std::vector<int>& indexes, const QV
         } else if (f.type() == FieldType::Integer || f.type() == FieldType::Float) {
             if (have.toDouble() != f.coerce(want).toDouble())
                 return false;
+        } else if (f.type() == FieldType::DateTime) {
+            if (!sameMoment(have.toDateTime(), f.coerce(want).toDateTime()))
+                return false;
         } else if (have != f.coerce(want)) {
             return false;
         }
@@ -1021,13 +1189,39 @@ bool Query::rowMatches(const Row& row, const std::vector<int>& indexes, const QV
     return true;
 }
 
-int Query::findRow(const std::vector<int>& indexes, const QVariantList& values, int options)
+// The first row matching, fetching as far as needed (`reach`: no further
+// than that many rows; -1: to the end). A search for one exact value goes
+// through an index of the rows by that field.
+int Query::findRow(const std::vector<int>& indexes, const QVariantList& values, int options, int reach)
 {
-    for (size_t i = 0;; ++i) {
-        if (i >= rows_.size() && !fetchOne())
+    checkRandomAccess("search its rows");
+    const bool byKey = indexes.size() == 1 && options == 0 && !values.isEmpty() && !values.first().isNull();
+    if (byKey) {
+        const Field& f = *fields_[size_t(indexes.front())];
+        const QString key = detail::keyText(isText(f.type()) ? QVariant(values.first().toString()) : f.coerce(values.first()));
+        const auto valueOf = [&](const QVariant& cell) {
+            return f.lookup_ ? QVariant() : resolved(cell);  // a lookup is never a key
+        };
+        for (;;) {
+            const int row = f.lookup_ ? -1 : rows_->find(f.index(), key, valueOf);
+            if (row >= 0 || f.lookup_)
+                break;
+            if ((reach >= 0 && rows_->size() >= reach) || !fetchOne())
+                return -1;
+            // Fetch on in batches before looking again.
+            for (int more = 0; more < 255 && (reach < 0 || rows_->size() < reach) && fetchOne(); ++more) {
+            }
+        }
+        if (!f.lookup_)
+            return rows_->find(f.index(), key, valueOf);
+    }
+    for (int i = 0;; ++i) {
+        if (reach >= 0 && i >= reach)
             return -1;
-        if (rowMatches(rows_[i], indexes, values, options))
-            return int(i);
+        if (i >= rows_->size() && !fetchOne())
+            return -1;
+        if (rowMatches((*rows_)[i], indexes, values, options))
+            return i;
     }
 }
 
@@ -1051,7 +1245,15 @@ QVariant Query::lookup(const QString& fieldNames, const QVariantList& values, co
 
 bool Query::canModify() const
 {
-    return !modifySQL_.isEmpty() || !insertSQL_.isEmpty() || !deleteSQL_.isEmpty();
+    return !forwardOnly_ &&
+           (updater_->can(detail::Updater::Modify) || updater_->can(detail::Updater::Insert) ||
+            updater_->can(detail::Updater::Delete));
+}
+
+void Query::resetEdit()
+{
+    modified_ = false;
+    changed_.assign(fields_.size(), false);
 }
 
 void Query::edit()
@@ -1063,13 +1265,13 @@ void Query::edit()
         append();
         return;
     }
-    if (modifySQL_.isEmpty())
+    if (!canModify() || !updater_->can(detail::Updater::Modify))
         throw Error(QStringLiteral("Cannot modify a read-only dataset"));
     if (!runBeforeHook(beforeEdit))
         return;
-    oldRow_ = rows_[size_t(current_)];
+    oldRow_ = (*rows_)[current_];
     state_ = DatasetState::Edit;
-    modified_ = false;
+    resetEdit();
     emit stateChanged(state_);
     runHook(afterEdit);
 }
@@ -1082,13 +1284,13 @@ void Query::insertRow(bool atEnd)
 {
     checkActive();
     checkBrowseMode();
-    if (insertSQL_.isEmpty())
+    if (!canModify() || !updater_->can(detail::Updater::Insert))
         throw Error(QStringLiteral("Cannot insert into a read-only dataset"));
     if (!runBeforeHook(beforeInsert))
         return;
     // A new row goes after the rows fetched so far, or before the current one.
-    const int at = atEnd ? int(rows_.size()) : std::max(current_, 0);
-    rows_.insert(rows_.begin() + at, Row(fields_.size()));
+    const int at = atEnd ? rows_->size() : std::max(current_, 0);
+    rows_->insert(at, Row(fields_.size()));
     current_ = at;
     oldRow_ = Row(fields_.size());
     bof_ = eof_ = false;
@@ -1096,8 +1298,8 @@ void Query::insertRow(bool atEnd)
     emit rowInserted(at);
     emit stateChanged(state_);
     runHook(onNewRecord);
-    modified_ = false;
-    calculate(rows_[size_t(current_)]);
+    resetEdit();
+    calculate((*rows_)[current_]);
     emit currentRowChanged(current_);
     runHook(afterInsert);
     runHook(afterScroll);
@@ -1107,7 +1309,7 @@ QVariant Query::updateParam(const QString& name) const
 {
     const Row* row = activeRow();
     auto valueOf = [&](const Row* source, const Field* f) {
-        return source && size_t(f->index()) < source->size() ? resolved((*source)[size_t(f->index())]) : QVariant();
+        return source && size_t(f->index()) < source->size() ? (*source)[size_t(f->index())] : QVariant();
     };
     if (name.startsWith(QLatin1String("OLD_"))) {
         if (const Field* f = findField(name.mid(4))) {
@@ -1115,72 +1317,39 @@ QVariant Query::updateParam(const QString& name) const
             return valueOf(editing ? &oldRow_ : row, f);
         }
     }
+    // As the row holds them: an exact number as read, a blob not read by
+    // this program as the database's own id (the database copies it).
     if (const Field* f = findField(name))
         return valueOf(row, f);
     if (paramOrder_.contains(name))
-        return param(name);
+        return paramValue(name);
     throw Error(QStringLiteral("Parameter '%1' matches no field of the dataset").arg(name));
 }
 
-void Query::runUpdate(std::unique_ptr<Statement>& statement, const QString& sql)
+// Values the database gave back (a key it numbered, a row read again) go
+// into the current row.
+void Query::takeReturned(const std::vector<std::pair<QString, QVariant>>& values)
 {
-    connection_.checkConnected();
-    Transaction& tr = transaction();
-    tr.ensureStarted();
-    if (!statement) {
-        ParsedSql parsed = parseNamedParams(sql);
-        statement = std::make_unique<Statement>(connection_, parsed.sql, parsed.names);
+    if (current_ < 0 || values.empty())
+        return;
+    Row& row = (*rows_)[current_];
+    for (const auto& [name, value] : values) {
+        if (const Field* f = findField(name); f && !f->isCalculated())
+            row[size_t(f->index())] = value;
     }
-    Row returned;
-    statement->execute(tr, [this](int, const QString& name) { return updateParam(name); }, &returned);
-    // Values an insert returns (a key the database numbered) go into the row.
-    const auto& columns = statement->columns();
-    if (current_ >= 0 && !columns.empty()) {
-        Row& row = rows_[size_t(current_)];
-        for (size_t i = 0; i < columns.size() && i < returned.size(); ++i) {
-            if (const Field* f = findField(columns[i].name); f && !f->isCalculated())
-                row[size_t(f->index())] = returned[i];
-        }
-    }
-}
-
-void Query::checkRowFound(const Statement& statement)
-{
-    // Another station deleted the row, or changed its key, since it was read.
-    if (statement.affectedRows() == 0)
-        throw Error(QStringLiteral("The record was changed or deleted by another user"));
+    rows_->invalidate();
+    calculate(row);
 }
 
 void Query::refreshRow()
 {
-    if (refreshSQL_.isEmpty() || current_ < 0)
+    if (!updater_->can(detail::Updater::Refresh) || current_ < 0)
         return;
     Transaction& tr = transaction();
     tr.ensureStarted();
-    if (!refreshStatement_) {
-        ParsedSql parsed = parseNamedParams(refreshSQL_);
-        refreshStatement_ = std::make_unique<Statement>(connection_, parsed.sql, parsed.names);
-    }
-    Firebird::IResultSet* cursor =
-        refreshStatement_->openCursor(tr, [this](int, const QString& name) { return updateParam(name); });
-    Row fresh;
-    bool got = false;
-    try {
-        got = refreshStatement_->fetch(cursor, fresh);
-    } catch (...) {
-        Statement::closeCursor(cursor);
-        throw;
-    }
-    Statement::closeCursor(cursor);
-    if (!got)
-        return;
-    Row& row = rows_[size_t(current_)];
-    const auto& columns = refreshStatement_->columns();
-    for (size_t i = 0; i < columns.size(); ++i) {
-        if (const Field* f = findField(columns[i].name); f && !f->isCalculated())
-            row[size_t(f->index())] = fresh[i];
-    }
-    calculate(row);
+    detail::Updater::Returned fresh;
+    if (updater_->refresh(tr, [this](const QString& name) { return updateParam(name); }, fresh))
+        takeReturned(fresh);
 }
 
 bool Query::post()
@@ -1191,12 +1360,27 @@ bool Query::post()
     if (!runBeforeHook(beforePost))
         return false;
     const bool inserting = state_ == DatasetState::Insert;
+    const auto values = [this](const QString& name) { return updateParam(name); };
     try {
+        connection_.checkConnected();
+        Transaction& tr = transaction();
+        tr.ensureStarted();
         if (inserting) {
-            runUpdate(insertStatement_, insertSQL_);
+            takeReturned(updater_->insert(tr, values));
+            const Field* key = updater_->keyColumn().isEmpty() ? nullptr : findField(updater_->keyColumn());
+            if (key && key->isNull() && updater_->can(detail::Updater::Refresh))
+                throw Error(QStringLiteral("The new row did not get its key (%1) back from the database")
+                                .arg(updater_->keyColumn()));
         } else {
-            runUpdate(modifyStatement_, modifySQL_);
-            checkRowFound(*modifyStatement_);
+            std::vector<std::pair<QString, bool>> changed;
+            for (int i = 0; i < databaseFieldCount_; ++i) {
+                if (changed_[size_t(i)]) {
+                    const FieldType type = fields_[size_t(i)]->type();
+                    changed.emplace_back(fields_[size_t(i)]->name().toUpper(),
+                                         type == FieldType::Memo || type == FieldType::Blob);
+                }
+            }
+            updater_->modify(tr, changed, values);
         }
     } catch (const Error& e) {
         if (!runErrorHook(onPostError, e))
@@ -1204,8 +1388,8 @@ bool Query::post()
         throw;
     }
     state_ = DatasetState::Browse;
-    modified_ = false;
     oldRow_.clear();
+    resetEdit();
     refreshRow();
     noteKeptRow();
     emit rowChanged(current_);
@@ -1221,17 +1405,18 @@ void Query::cancel()
     const bool inserting = state_ == DatasetState::Insert;
     if (inserting) {
         const int removed = current_;
-        rows_.erase(rows_.begin() + removed);
+        rows_->erase(removed);
         emit rowRemoved(removed);
-        current_ = std::min(removed, int(rows_.size()) - 1);
+        current_ = std::min(removed, rows_->size() - 1);
     } else {
-        rows_[size_t(current_)] = oldRow_;
+        (*rows_)[current_] = oldRow_;
+        rows_->invalidate();
         emit rowChanged(current_);
     }
     oldRow_.clear();
     state_ = DatasetState::Browse;
-    modified_ = false;
-    bof_ = eof_ = rows_.empty();
+    resetEdit();
+    bof_ = eof_ = rows_->empty();
     emit stateChanged(state_);
     runHook(afterCancel);
     if (inserting) {
@@ -1249,28 +1434,30 @@ bool Query::remove()
     }
     if (isEmpty())
         throw Error(QStringLiteral("Cannot perform this operation on an empty dataset"));
-    if (deleteSQL_.isEmpty())
+    if (!canModify() || !updater_->can(detail::Updater::Delete))
         throw Error(QStringLiteral("Cannot delete from a read-only dataset"));
     if (!runBeforeHook(beforeDelete))
         return false;
     if (state_ == DatasetState::Edit)
         cancel();
     try {
-        runUpdate(deleteStatement_, deleteSQL_);
-        checkRowFound(*deleteStatement_);
+        connection_.checkConnected();
+        Transaction& tr = transaction();
+        tr.ensureStarted();
+        updater_->remove(tr, [this](const QString& name) { return updateParam(name); });
     } catch (const Error& e) {
         if (!runErrorHook(onDeleteError, e))
             return false;
         throw;
     }
     const int removed = current_;
-    rows_.erase(rows_.begin() + removed);
+    rows_->erase(removed);
     emit rowRemoved(removed);
-    if (size_t(removed) >= rows_.size())
+    if (removed >= rows_->size())
         fetchOne();
-    current_ = std::min(removed, int(rows_.size()) - 1);
-    bof_ = rows_.empty();
-    eof_ = rows_.empty();
+    current_ = std::min(removed, rows_->size() - 1);
+    bof_ = rows_->empty();
+    eof_ = rows_->empty();
     runHook(afterDelete);
     emit currentRowChanged(current_);
     runHook(afterScroll);
@@ -1281,14 +1468,14 @@ void Query::refresh()
 {
     checkActive();
     checkBrowseMode();
-    if (!refreshSQL_.isEmpty() && current_ >= 0) {
+    if (updater_->can(detail::Updater::Refresh) && current_ >= 0) {
         refreshRow();
         emit rowChanged(current_);
         return;
     }
     const int row = current_;
     reopen();
-    if (row > 0)
+    if (row > 0 && !forwardOnly_)
         setCurrentRow(row);
 }
 
@@ -1301,22 +1488,23 @@ void Query::setKeepRowKey(const QString& keyField, KeptRowGone whenGone)
 
 void Query::noteKeptRow()
 {
-    if (keepRowKey_.isEmpty() || current_ < 0 || size_t(current_) >= rows_.size())
+    if (keepRowKey_.isEmpty() || current_ < 0 || current_ >= rows_->size())
         return;
     if (const Field* key = findField(keepRowKey_); key && !key->isNull())
         keptKey_ = key->value();
 }
 
-// The row an open starts on: the kept one when it is there.
-int Query::keptRowOnOpen()
+// The row an open starts on: the kept one when it is there (within `reach`
+// rows; -1: anywhere).
+int Query::keptRowOnOpen(int reach)
 {
     keptRowFound_ = false;
-    if (rows_.empty())
+    if (rows_->empty())
         return -1;
-    if (keepRowKey_.isEmpty())
+    if (keepRowKey_.isEmpty() || forwardOnly_)
         return 0;
     if (!keptKey_.isNull()) {
-        const int row = findRow(fieldIndexes(keepRowKey_), {keptKey_}, 0);
+        const int row = findRow(fieldIndexes(keepRowKey_), {keptKey_}, 0, reach);
         if (row >= 0) {
             keptRowFound_ = true;
             return row;
@@ -1325,7 +1513,7 @@ int Query::keptRowOnOpen()
     if (keptRowGone_ == KeptRowGone::First)
         return 0;
     fetchAll();
-    return int(rows_.size()) - 1;
+    return rows_->size() - 1;
 }
 
 bool Query::hasPendingEdits() const
@@ -1343,6 +1531,37 @@ void Query::checkBrowseMode()
     } else {
         cancel();
     }
+}
+
+// ---------------------------------------------------------------- copying
+
+qint64 copyRows(Query& source, Query& insert, const std::function<bool(qint64)>& progress)
+{
+    if (!source.isOpen())
+        source.open();
+    insert.close();
+    // Each parameter of the insert, and the source field it takes.
+    std::vector<std::pair<QString, int>> columns;
+    for (const QString& name : insert.paramNames())
+        columns.emplace_back(name, source.field(name).index());
+    qint64 copied = 0;
+    for (; source.isOpen() && source.currentRow() >= 0 && !source.eof(); source.next()) {
+        const Query::Row& row = (*source.rows_)[source.current_];
+        for (const auto& [name, index] : columns) {
+            const QVariant& cell = row[size_t(index)];
+            // A blob goes from one database to the other segment by segment.
+            insert.params_[name] = cell.typeId() == qMetaTypeId<detail::BlobId>()
+                                       ? detail::blobSource(source.connection_, *source.boundTo_, cell)
+                                       : source.resolved(cell);
+        }
+        insert.execSQL();
+        ++copied;
+        if (progress && copied % 1000 == 0 && !progress(copied))
+            return copied;
+    }
+    if (progress)
+        progress(copied);
+    return copied;
 }
 
 }  // namespace db

@@ -3,6 +3,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/error.h"
 #include "platform/db/hook.h"
+#include "platform/money.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <QPointer>
 #include <QVariant>
 
 #include <functional>
@@ -27,7 +29,9 @@ class Query;
 class Transaction;
 
 namespace detail {
+class RowCache;
 class Statement;
+class Updater;
 }
 
 enum class FieldType { Unknown, String, Integer, Float, Date, Time, DateTime, Memo, Blob, Boolean };
@@ -59,6 +63,9 @@ public:
     QDateTime asDateTime() const;
     QByteArray asBytes() const;
     bool asBoolean() const;
+    // An amount, exactly as stored for a NUMERIC column (whatever its size),
+    // rounded to 1/10000 for a double one; 0 for null.
+    Money asMoney() const;
 
     // Needs the dataset in edit or insert state (or a calculation for a
     // calculated field). An empty text sets a non-text field to null.
@@ -86,7 +93,7 @@ private:
     friend class Query;
     struct Lookup {
         QString keyField;
-        Query* source;
+        QPointer<Query> source;
         QString sourceKeyField;
         QString resultField;
     };
@@ -104,18 +111,42 @@ private:
     bool calculated_ = false;
     QString displayLabel_;
     bool visible_ = true;
+    bool caseless_ = false;  // text the database sorts without regard to case
 };
 
 enum class DatasetState { Inactive, Browse, Edit, Insert };
 
 enum LocateOption { LocateCaseInsensitive = 1, LocatePartialKey = 2 };
 
+// One row of a dataset read where it is, without moving the dataset to it:
+// no scroll hooks run and grids showing the dataset stay where they are.
+// Values are those the fields give on the row: lookups, calculated fields
+// and display texts too. Valid while the dataset keeps the row.
+class RowRef {
+public:
+    RowRef(const Query& dataset, int row) : dataset_(&dataset), row_(row) {}
+    int index() const { return row_; }
+    // Throws db::Error for a field the dataset does not have.
+    QVariant value(const QString& fieldName) const;
+    QString displayText(const QString& fieldName) const;
+    bool isNull(const QString& fieldName) const { return value(fieldName).isNull(); }
+
+private:
+    const Query* dataset_;
+    int row_;
+};
+
 // A dataset over one SQL statement with named parameters (":NAME"), fetched
 // on demand, editable through insert/modify/delete/refresh statements whose
 // parameters name the row's fields (":X" the new value, ":OLD_X" the value
 // before the edit). Unbound, it uses the connection's default transaction;
 // opening starts the transaction when it is not active.
-class Query : public QObject {
+//
+// A façade over three jobs: the row cache (rows fetched so far, sorting,
+// an index by key for lookups, kept and selected rows), the updater (the
+// edit statements, written column by column with their old values checked)
+// and, in forward-only mode, a cursor that holds one row at a time.
+class Query : public QObject, public TransactionUser {
     Q_OBJECT
 
 public:
@@ -123,15 +154,21 @@ public:
     ~Query() override;
 
     Connection& connection() const { return connection_; }
+    // Throws db::Error when the dataset has none: it was given none and the
+    // connection has no default one, or its transaction was destroyed.
     Transaction& transaction() const;
     void setTransaction(Transaction* transaction);
 
+    // Closes the dataset. Setting the text it has already keeps the
+    // prepared statement and the fields with their labels and formats.
     void setSQL(const QString& sql);
     const QString& sql() const { return sql_; }
     // Off: the text is sent as it stands, for statements whose colons are
     // not parameters (procedure bodies).
     void setParamCheck(bool check);
 
+    // Every parameter must be given a value before the statement runs (a
+    // null QVariant for null): one never set is an error, not a null.
     void setParam(const QString& name, const QVariant& value);
     QVariant param(const QString& name) const;
     QStringList paramNames() const;  // distinct, in order of first use
@@ -141,15 +178,32 @@ public:
     void setModifySQL(const QString& sql);
     void setDeleteSQL(const QString& sql);
     void setRefreshSQL(const QString& sql);
+    // The dataset edits rows of one table by their key column: an edit
+    // writes only the columns it changed (of `modifyColumns`), each checked
+    // against its value as read, so that a row another station changed
+    // meanwhile is refused ("The record was changed or deleted by another
+    // user") instead of overwritten. The insert statement should return the
+    // key (updateSqlFor() does). Set by applyUpdateSql().
+    void setUpdateTable(const QString& table, const QString& keyColumn, const QStringList& modifyColumns);
 
     // Fields computed by onCalcFields for every row; declared before open.
     void addCalculatedField(const QString& name, FieldType type, int size = 0);
     // A field showing `resultField` of the row of `source` whose
     // `sourceKeyField` equals this dataset's `keyField` (empty while `source`
-    // is closed); declared before open.
+    // is closed); found through an index of `source` by that key. Declared
+    // before open.
     void addLookupField(const QString& name, const QString& keyField, Query& source,
                         const QString& sourceKeyField, const QString& resultField,
                         FieldType type = FieldType::String, int size = 0);
+
+    // Forward-only reading, for runs, reports, exports and copies over many
+    // rows: the dataset holds the current row alone, next() reads the next
+    // one in its place, and blobs are read each time they are asked for,
+    // never kept. first() is the first row only before next() has left it;
+    // prior(), last(), locate(), recordCount() and editing throw. Not for
+    // grids. Set while closed.
+    void setForwardOnly(bool forwardOnly);
+    bool isForwardOnly() const { return forwardOnly_; }
 
     void open();
     void close();
@@ -212,24 +266,38 @@ public:
     void checkBrowseMode();
     bool canModify() const;
 
-    // Rows in the order of one field, sorted here rather than by the
-    // database so that calculated and lookup fields sort too. Setting it on
-    // an open dataset fetches the rest of the result and sorts the rows (the
-    // current row stays on its record); every later open sorts the same way.
-    // Nulls sort lowest, text compares without regard to case, equal values
-    // keep the statement's order. An empty name leaves the rows as they are
-    // and gives the statement's order from the next open.
+    // Rows in the order of one field. A field of the database is sorted by
+    // the database: the dataset opens again with its statement ordered by
+    // that column (text without regard to case), reads only the rows it is
+    // asked for, and keeps the current row by its key (setKeepRowKey) when
+    // the row is among the first rows of the new order (sortKeepRowReach);
+    // further down it starts on its first row, as finding the row would read
+    // what sorting in the database saves. Calculated and lookup fields exist
+    // only here: for them the rest of the result is fetched and sorted in
+    // place, the current row staying on its record. Every later open sorts
+    // the same way. Nulls sort lowest; equal values keep no particular order
+    // (the key's, when there is one). An empty name gives the statement's own
+    // order from the next open.
     void setSortOrder(const QString& fieldName, Qt::SortOrder order = Qt::AscendingOrder);
     const QString& sortField() const { return sortField_; }
     Qt::SortOrder sortOrder() const { return sortOrder_; }
+    static constexpr int sortKeepRowReach = 200;
 
     // For grids: the rows fetched so far, read without moving.
-    int fetchedCount() const { return int(rows_.size()); }
+    int fetchedCount() const;
     bool canFetchMore() const { return cursor_ != nullptr; }
     int fetchMore(int count);
+    // A field's value on a row, read without moving: lookups and calculated
+    // fields too.
     QVariant valueAt(int row, int column) const;
     // What field `column` shows on `row` (its displayText()), read without moving.
-    QString displayTextAt(int row, int column);
+    QString displayTextAt(int row, int column) const;
+
+    // Reading without moving the screen: a row by its number (fetching up to
+    // it), and every row from the first (fetching as it goes) until `visit`
+    // answers false. The current row, views and scroll hooks stay as they are.
+    RowRef rowAt(int row);
+    void forEachRow(const std::function<bool(const RowRef& row)>& visit);
 
     // Keeping the current row by key across close and open. With a key
     // field set, the dataset notes the key of its current row as it closes
@@ -267,7 +335,7 @@ public:
     Hook<Query&, const Error&> onDeleteError;
 
     // Internal to platform/db.
-    void transactionGone(Transaction* transaction);
+    void transactionGone(Transaction* transaction) override;
 
 signals:
     void opened();
@@ -284,12 +352,16 @@ signals:
 private:
     class Client;
     friend class Field;
+    friend class RowRef;
+    friend qint64 copyRows(Query& source, Query& insert, const std::function<bool(qint64)>& progress);
     using Row = std::vector<QVariant>;
 
     void checkActive() const;
+    void checkRandomAccess(const char* action) const;
     void insertRow(bool atEnd);
-    void checkEditing(const char* action) const;
     detail::Statement& mainStatement();
+    QString statementText() const;
+    bool sortsInDatabase(const Field& field) const;
     void prepareFields();
     QString columnSignature() const;
     bool fetchOne();
@@ -297,26 +369,27 @@ private:
     void closeCursor();
     void abandonOpen();
     void sortRows();
-    QVariant sortKey(const Row& row, const Field& field);
     void calculate(Row& row);
     void scrollTo(int row, bool bof, bool eof);
-    QVariant& cell(int column);
     const Row* activeRow() const;
     QVariant resolved(const QVariant& value) const;
+    QVariant valueOn(const Row& row, const Field& field) const;
+    QVariant cellValue(int row, int column) const;
+    QVariant paramValue(const QString& name) const;
     QVariant updateParam(const QString& name) const;
-    void runUpdate(std::unique_ptr<detail::Statement>& statement, const QString& sql);
+    void takeReturned(const std::vector<std::pair<QString, QVariant>>& values);
     void refreshRow();
-    static void checkRowFound(const detail::Statement& statement);
+    void resetEdit();
     std::vector<int> fieldIndexes(const QString& fieldNames) const;
     bool rowMatches(const Row& row, const std::vector<int>& indexes, const QVariantList& values,
                     int options) const;
-    int findRow(const std::vector<int>& indexes, const QVariantList& values, int options);
+    int findRow(const std::vector<int>& indexes, const QVariantList& values, int options, int reach = -1);
     void runHook(const Hook<Query&>& hook);
     bool runBeforeHook(const Hook<Query&>& hook);
     // false when the hook abandoned the action.
     bool runErrorHook(const Hook<Query&, const Error&>& hook, const Error& error);
     void noteKeptRow();
-    int keptRowOnOpen();
+    int keptRowOnOpen(int reach);
 
     struct CalculatedDef {
         QString name;
@@ -326,15 +399,15 @@ private:
     };
 
     Connection& connection_;
-    Transaction* transaction_ = nullptr;
+
     std::unique_ptr<Client> client_;
     QString sql_;
     bool paramCheck_ = true;
     QStringList paramOrder_;
     std::map<QString, QVariant> params_;
-    QString insertSQL_, modifySQL_, deleteSQL_, refreshSQL_;
-    std::unique_ptr<detail::Statement> statement_, insertStatement_, modifyStatement_,
-        deleteStatement_, refreshStatement_;
+    std::unique_ptr<detail::Updater> updater_;
+    std::unique_ptr<detail::Statement> statement_;
+    QString statementSource_;  // the text statement_ was made from
     std::vector<CalculatedDef> calculatedDefs_;
     std::vector<std::unique_ptr<Field>> fields_;
     std::map<QString, int> fieldIndex_;
@@ -344,22 +417,36 @@ private:
 
     Firebird::IResultSet* cursor_ = nullptr;
     Transaction* boundTo_ = nullptr;
-    std::vector<Row> rows_;
+    std::unique_ptr<detail::RowCache> rows_;
     Row oldRow_;
+    std::vector<bool> changed_;  // the fields changed in this edit
     int current_ = -1;
     bool bof_ = true;
     bool eof_ = true;
     DatasetState state_ = DatasetState::Inactive;
     bool modified_ = false;
     bool reopening_ = false;
-    const Row* calculating_ = nullptr;
+    bool forwardOnly_ = false;
+    bool movedOn_ = false;  // forward-only: next() has left the first row
+    mutable const Row* calculating_ = nullptr;
     qint64 rowsAffected_ = 0;
     QString sortField_;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    QString unsortable_;  // a sort field the statement could not be ordered by
+    int keepReach_ = -1;  // how far an open looks for the kept row (-1: to the end)
     QString keepRowKey_;
     KeptRowGone keptRowGone_ = KeptRowGone::First;
     QVariant keptKey_;
     bool keptRowFound_ = false;
 };
+
+// Copies every row that `source` reads into the table that `insert` (an
+// INSERT statement on any connection) writes: each of the insert's
+// parameters takes the source field of its name. Blobs go across in
+// segments and are never held whole; open `source` forward-only so that
+// rows are not held either. `progress`, when given, hears the rows copied
+// so far every thousand rows and at the end, and stops the copy by
+// answering false. Opens `source` when it is closed. Gives the rows copied.
+qint64 copyRows(Query& source, Query& insert, const std::function<bool(qint64 copied)>& progress = {});
 
 }  // namespace db

@@ -35,7 +35,79 @@ int skipUntil(const QString& s, int i, const QString& end, QString& out)
     return stop;
 }
 
+struct Word {
+    QString text;  // upper case
+    int start;
+};
+
+// The words of the statement outside brackets, literals and comments.
+std::vector<Word> topLevelWords(const QString& s)
+{
+    std::vector<Word> words;
+    int depth = 0;
+    QString ignored;
+    int i = 0;
+    while (i < s.size()) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            i = skipQuoted(s, i, ignored);
+        } else if (c == QLatin1Char('-') && s.mid(i, 2) == QLatin1String("--")) {
+            i = skipUntil(s, i, QStringLiteral("\n"), ignored);
+        } else if (c == QLatin1Char('/') && s.mid(i, 2) == QLatin1String("/*")) {
+            i = skipUntil(s, i, QStringLiteral("*/"), ignored);
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+            ++i;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+            ++i;
+        } else if (isNameStart(c) && (i == 0 || !isNameChar(s[i - 1]))) {
+            int end = i;
+            while (end < s.size() && isNameChar(s[end]))
+                ++end;
+            if (depth == 0)
+                words.push_back({s.mid(i, end - i).toUpper(), i});
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return words;
+}
+
 }  // namespace
+
+QString withOrderBy(const QString& sql, const QString& orderBy)
+{
+    QString text = sql.trimmed();
+    while (text.endsWith(QLatin1Char(';')))
+        text = text.left(text.size() - 1).trimmed();
+    const std::vector<Word> words = topLevelWords(text);
+    // Clauses after the last FROM at this level belong to the outer query.
+    size_t from = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i].text == QLatin1String("FROM"))
+            from = i;
+    }
+    int orderStart = -1;
+    int tailStart = int(text.size());
+    for (size_t i = from; i < words.size(); ++i) {
+        const QString next = i + 1 < words.size() ? words[i + 1].text : QString();
+        if (words[i].text == QLatin1String("ORDER") && next == QLatin1String("BY")) {
+            orderStart = words[i].start;
+        } else if (words[i].text == QLatin1String("ROWS") ||
+                   (words[i].text == QLatin1String("FOR") && next == QLatin1String("UPDATE")) ||
+                   (words[i].text == QLatin1String("WITH") && next == QLatin1String("LOCK"))) {
+            tailStart = words[i].start;
+            break;
+        }
+    }
+    const int cut = orderStart >= 0 ? orderStart : tailStart;
+    QString ordered = text.left(cut).trimmed() + QStringLiteral(" order by ") + orderBy;
+    if (tailStart < text.size())
+        ordered += QLatin1Char(' ') + text.mid(tailStart);
+    return ordered;
+}
 
 ParsedSql parseNamedParams(const QString& sql)
 {

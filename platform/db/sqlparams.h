@@ -15,4 +15,9 @@ struct ParsedSql {
 // comments. A lone "?" stays a positional marker with an empty name.
 ParsedSql parseNamedParams(const QString& sql);
 
+// The query with its rows ordered by `orderBy` (what follows ORDER BY, e.g.
+// "3 collate UNICODE_CI desc, 1"): in place of its own ORDER BY, or before a
+// closing ROWS, FOR UPDATE or WITH LOCK, or at its end.
+QString withOrderBy(const QString& sql, const QString& orderBy);
+
 }  // namespace db

@@ -5,12 +5,14 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QTime>
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 namespace db::detail {
 
@@ -45,13 +47,19 @@ double powerOfTen(int exponent)
     return exponent >= 0 && exponent < int(std::size(powers)) ? powers[exponent] : std::pow(10.0, exponent);
 }
 
+// Beyond 2^53 a double no longer holds every whole number.
+constexpr qint64 ExactInDouble = qint64(1) << 53;
+
 QVariant scaled(qint64 value, int scale)
 {
     if (scale == 0)
         return QVariant::fromValue(value);
     if (scale > 0)
         return QVariant::fromValue(qint64(double(value) * powerOfTen(scale)));
-    return QVariant(double(value) / powerOfTen(-scale));
+    // The quotient of two exact doubles is the double nearest the decimal.
+    if (value > -ExactInDouble && value < ExactInDouble)
+        return QVariant(double(value) / powerOfTen(-scale));
+    return QVariant::fromValue(ScaledInt{value, scale});
 }
 
 QDate decodeDate(ISC_DATE date)
@@ -86,22 +94,63 @@ QByteArray toBytes(const QVariant& value)
     return value.toString().toUtf8();
 }
 
+constexpr int Segment = 32 * 1024;
+
+// A blob interface that is let go however its use ends: closed after a
+// success, released after a failure.
+class OpenBlob {
+public:
+    explicit OpenBlob(IBlob* blob) : blob_(blob) {}
+    ~OpenBlob()
+    {
+        if (blob_)
+            blob_->release();
+    }
+    OpenBlob(const OpenBlob&) = delete;
+    OpenBlob& operator=(const OpenBlob&) = delete;
+    IBlob* operator->() const { return blob_; }
+    void close(fb::Status* st)
+    {
+        blob_->close(st);
+        blob_ = nullptr;  // a closed blob has let go of its interface
+    }
+
+private:
+    IBlob* blob_;
+};
+
 ISC_QUAD writeBlob(Connection& connection, Transaction& transaction, const QByteArray& data)
 {
     ISC_QUAD id{};
     fb::call([&](fb::Status* st) {
-        IBlob* blob = connection.handle()->createBlob(st, transaction.handle(), &id, 0, nullptr);
-        constexpr int Segment = 32 * 1024;
-        try {
-            for (int at = 0; at < data.size(); at += Segment) {
-                const int size = std::min(Segment, int(data.size()) - at);
-                blob->putSegment(st, unsigned(size), data.constData() + at);
-            }
-            blob->close(st);
-        } catch (...) {
-            blob->release();
-            throw;
+        OpenBlob blob(connection.handle()->createBlob(st, transaction.handle(), &id, 0, nullptr));
+        for (int at = 0; at < data.size(); at += Segment) {
+            const int size = std::min(Segment, int(data.size()) - at);
+            blob->putSegment(st, unsigned(size), data.constData() + at);
         }
+        blob.close(st);
+    });
+    return id;
+}
+
+// Copies a blob segment by segment, holding one segment at a time.
+ISC_QUAD copyBlob(Connection& connection, Transaction& transaction, const BlobSource& from)
+{
+    ISC_QUAD id{};
+    fb::call([&](fb::Status* st) {
+        ISC_QUAD sourceId = from.id;
+        OpenBlob source(from.connection->handle()->openBlob(st, from.transaction->handle(), &sourceId, 0, nullptr));
+        OpenBlob target(connection.handle()->createBlob(st, transaction.handle(), &id, 0, nullptr));
+        char chunk[Segment];
+        for (;;) {
+            unsigned got = 0;
+            const int result = source->getSegment(st, sizeof(chunk), chunk, &got);
+            if (result == IStatus::RESULT_NO_DATA)
+                break;
+            target->putSegment(st, got, chunk);
+        }
+        target.close(st);
+        source.close(st);
     });
     return id;
 }
@@ -112,15 +161,51 @@ std::atomic<quint64> lastPreparation{0};
 
 }  // namespace
 
+// The metadata's character set carries a column's collation in its high
+// byte: a collated UTF8 column is still UTF8.
+unsigned characterSetOf(unsigned charSet) { return charSet & 0xFF; }
+
 int Column::charLength() const
 {
     if (!isTextType(type))
         return 0;
-    if (charSet == CharSetUtf8)
+    if (characterSetOf(charSet) == CharSetUtf8)
         return int(length / 4);
-    if (charSet == CharSetUnicodeFss)
+    if (characterSetOf(charSet) == CharSetUnicodeFss)
         return int(length / 3);
     return int(length);
+}
+
+bool Column::isUnicodeText() const { return isTextType(type) && characterSetOf(charSet) == CharSetUtf8; }
+
+double ScaledInt::toDouble() const { return double(value) / powerOfTen(-scale); }
+
+qint64 ScaledInt::toUnits(int decimals) const
+{
+    const int shift = decimals + scale;  // scale is 0 or less
+    if (shift >= 0) {
+        qint64 factor = 1;
+        for (int i = 0; i < shift; ++i)
+            factor *= 10;
+        return value * factor;
+    }
+    qint64 divisor = 1;
+    for (int i = 0; i < -shift; ++i)
+        divisor *= 10;
+    const qint64 half = divisor / 2;
+    return value >= 0 ? (value + half) / divisor : -((-value + half) / divisor);
+}
+
+QString ScaledInt::toString() const
+{
+    const int decimals = -scale;
+    const quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+    QString digits = QString::number(magnitude);
+    while (digits.size() <= decimals)
+        digits.prepend(QLatin1Char('0'));
+    if (decimals > 0)
+        digits.insert(digits.size() - decimals, QLatin1Char('.'));
+    return value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
 Statement::Statement(Connection& connection, QString sql, QStringList paramNames)
@@ -132,6 +217,7 @@ Statement::~Statement() { release(); }
 
 void Statement::release()
 {
+    releaseInputLayout();
     if (inputMetadata_)
         inputMetadata_->release();
     if (outputMetadata_)
@@ -146,6 +232,15 @@ void Statement::release()
         statement_ = nullptr;
     }
     columns_.clear();
+    inputs_.clear();
+}
+
+void Statement::releaseInputLayout()
+{
+    if (inputLayout_)
+        inputLayout_->release();
+    inputLayout_ = nullptr;
+    inputTypes_.clear();
 }
 
 bool Statement::isSelect() const
@@ -153,176 +248,259 @@ bool Statement::isSelect() const
     return type_ == isc_info_sql_stmt_select || type_ == isc_info_sql_stmt_select_for_upd;
 }
 
+namespace {
+
+std::vector<Column> describe(fb::Status* st, IMessageMetadata* metadata)
+{
+    std::vector<Column> columns(metadata->getCount(st));
+    for (unsigned i = 0; i < columns.size(); ++i) {
+        Column& c = columns[i];
+        c.name = QString::fromUtf8(metadata->getAlias(st, i));
+        c.relation = QString::fromUtf8(metadata->getRelation(st, i));
+        c.field = QString::fromUtf8(metadata->getField(st, i));
+        c.type = metadata->getType(st, i) & ~1u;
+        c.subType = metadata->getSubType(st, i);
+        c.scale = metadata->getScale(st, i);
+        c.length = metadata->getLength(st, i);
+        c.charSet = metadata->getCharSet(st, i);
+        c.nullable = metadata->isNullable(st, i);
+        c.offset = metadata->getOffset(st, i);
+        c.nullOffset = metadata->getNullOffset(st, i);
+    }
+    return columns;
+}
+
+}  // namespace
+
+// All or nothing: a step that fails leaves the statement unprepared, with
+// nothing held.
 void Statement::prepare(Transaction& transaction)
 {
     if (statement_)
         return;
     connection_.checkConnected();
     const QByteArray text = sql_.toUtf8();
-    fb::call([&](fb::Status* st) {
-        statement_ = connection_.handle()->prepare(st, transaction.handle(), unsigned(text.size()),
-                                                   text.constData(), 3,
-                                                   IStatement::PREPARE_PREFETCH_METADATA);
-        type_ = statement_->getType(st);
-        inputMetadata_ = statement_->getInputMetadata(st);
-        outputMetadata_ = statement_->getOutputMetadata(st);
-        const unsigned count = outputMetadata_->getCount(st);
-        columns_.resize(count);
-        for (unsigned i = 0; i < count; ++i) {
-            Column& c = columns_[i];
-            c.name = QString::fromUtf8(outputMetadata_->getAlias(st, i));
-            c.relation = QString::fromUtf8(outputMetadata_->getRelation(st, i));
-            c.field = QString::fromUtf8(outputMetadata_->getField(st, i));
-            c.type = outputMetadata_->getType(st, i) & ~1u;
-            c.subType = outputMetadata_->getSubType(st, i);
-            c.scale = outputMetadata_->getScale(st, i);
-            c.length = outputMetadata_->getLength(st, i);
-            c.charSet = outputMetadata_->getCharSet(st, i);
-            c.nullable = outputMetadata_->isNullable(st, i);
-            c.offset = outputMetadata_->getOffset(st, i);
-            c.nullOffset = outputMetadata_->getNullOffset(st, i);
-        }
-        outputBuffer_ = QByteArray(int(outputMetadata_->getMessageLength(st)), '\0');
-    });
+    IStatement* statement = nullptr;
+    IMessageMetadata* input = nullptr;
+    IMessageMetadata* output = nullptr;
+    try {
+        fb::call([&](fb::Status* st) {
+            statement = connection_.handle()->prepare(st, transaction.handle(), unsigned(text.size()),
+                                                      text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+            type_ = statement->getType(st);
+            input = statement->getInputMetadata(st);
+            output = statement->getOutputMetadata(st);
+            columns_ = describe(st, output);
+            inputs_ = describe(st, input);
+            outputBuffer_ = QByteArray(int(output->getMessageLength(st)), '\0');
+        });
+    } catch (...) {
+        for (IReferenceCounted* held : std::initializer_list<IReferenceCounted*>{output, input})
+            if (held)
+                held->release();
+        if (statement)
+            statement->release();
+        columns_.clear();
+        inputs_.clear();
+        throw;
+    }
+    statement_ = statement;
+    inputMetadata_ = input;
+    outputMetadata_ = output;
     preparation_ = ++lastPreparation;
-    const unsigned inputs = fb::call([&](fb::Status* st) { return inputMetadata_->getCount(st); });
-    if (int(inputs) != paramNames_.size()) {
+    if (int(inputs_.size()) != paramNames_.size()) {
         // Only when the statement itself has markers we did not see, e.g. in
         // text that the parser had been told to leave alone.
         QStringList names;
-        for (unsigned i = 0; i < inputs; ++i)
-            names << (i < unsigned(paramNames_.size()) ? paramNames_[int(i)] : QString());
+        for (size_t i = 0; i < inputs_.size(); ++i)
+            names << (i < size_t(paramNames_.size()) ? paramNames_[int(i)] : QString());
         paramNames_ = names;
     }
 }
 
-Statement::Input Statement::bind(Transaction& transaction, const ParamSource& params)
+namespace {
+
+bool isTextInput(const Column& declared)
 {
-    Input input;
+    return isTextType(declared.type) || (declared.type == SQL_BLOB && declared.subType == 1);
+}
+
+// What is sent for a value: nothing for a value that stands for no value
+// (an invalid date or time, empty text where the column takes no text).
+QVariant sendable(const QVariant& value, const Column& declared)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().isValid() ? value : QVariant();
+    case QMetaType::QTime:
+        return value.toTime().isValid() ? value : QVariant();
+    case QMetaType::QDateTime:
+        return value.toDateTime().isValid() ? value : QVariant();
+    case QMetaType::QString:
+        return !isTextInput(declared) && value.toString().trimmed().isEmpty() ? QVariant() : value;
+    default:
+        return value;
+    }
+}
+
+bool isBlobValue(const QVariant& value)
+{
+    return value.typeId() == qMetaTypeId<BlobId>() || value.typeId() == qMetaTypeId<BlobSource>();
+}
+
+}  // namespace
+
+Statement::InputType Statement::inputTypeOf(const QVariant& v, const Column& declared) const
+{
+    const InputType asDeclared{declared.type, declared.length, declared.scale, declared.charSet};
+    if (v.isNull() || declared.type == SQL_BLOB || isBlobValue(v))
+        return asDeclared;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return {SQL_BOOLEAN, sizeof(FB_BOOLEAN), 0, 0};
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return {SQL_INT64, sizeof(ISC_INT64), 0, 0};
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return {SQL_DOUBLE, sizeof(double), 0, 0};
+    case QMetaType::QDate:
+        return {SQL_TYPE_DATE, sizeof(ISC_DATE), 0, 0};
+    case QMetaType::QTime:
+        return {SQL_TYPE_TIME, sizeof(ISC_TIME), 0, 0};
+    case QMetaType::QDateTime:
+        return {SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP), 0, 0};
+    default:
+        break;
+    }
+    if (v.typeId() == qMetaTypeId<ScaledInt>())
+        return {SQL_INT64, sizeof(ISC_INT64), v.value<ScaledInt>().scale, 0};
+    // Text as long as the column takes, or longer: the layout stays the same
+    // from one value to the next.
+    const bool binary = v.typeId() == QMetaType::QByteArray;
+    const unsigned bytes = unsigned(toBytes(v).size());
+    const unsigned room = isTextType(declared.type) ? declared.length : 0;
+    return {SQL_VARYING, std::max({bytes, room, 1u}), 0, binary ? CharSetOctets : CharSetUtf8};
+}
+
+void Statement::makeInputLayout(const std::vector<InputType>& types)
+{
+    releaseInputLayout();
     fb::call([&](fb::Status* st) {
-        const unsigned count = inputMetadata_->getCount(st);
-        if (count == 0)
-            return;
-        std::vector<QVariant> values(count);
-        for (unsigned i = 0; i < count; ++i)
-            values[i] = params(int(i), paramNames_.value(int(i)));
-
         IMetadataBuilder* builder = inputMetadata_->getBuilder(st);
-        for (unsigned i = 0; i < count; ++i) {
-            const unsigned original = inputMetadata_->getType(st, i) & ~1u;
-            const QVariant& v = values[i];
-            if (v.isNull() || original == SQL_BLOB) {
-                builder->setType(st, i, original | 1);
-                continue;
-            }
-            switch (v.typeId()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Long:
-            case QMetaType::ULong:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-                builder->setType(st, i, SQL_INT64 | 1);
-                builder->setLength(st, i, sizeof(ISC_INT64));
-                builder->setScale(st, i, 0);
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                builder->setType(st, i, SQL_DOUBLE | 1);
-                builder->setLength(st, i, sizeof(double));
-                builder->setScale(st, i, 0);
-                break;
-            case QMetaType::QDate:
-                builder->setType(st, i, SQL_TYPE_DATE | 1);
-                builder->setLength(st, i, sizeof(ISC_DATE));
-                break;
-            case QMetaType::QTime:
-                builder->setType(st, i, SQL_TYPE_TIME | 1);
-                builder->setLength(st, i, sizeof(ISC_TIME));
-                break;
-            case QMetaType::QDateTime:
-                builder->setType(st, i, SQL_TIMESTAMP | 1);
-                builder->setLength(st, i, sizeof(ISC_TIMESTAMP));
-                break;
-            default: {
-                const bool binary = v.typeId() == QMetaType::QByteArray;
-                const int bytes = int(toBytes(v).size());
-                builder->setType(st, i, SQL_VARYING | 1);
-                builder->setLength(st, i, unsigned(std::max(bytes, 1)));
-                builder->setCharSet(st, i, binary ? CharSetOctets : CharSetUtf8);
-                builder->setScale(st, i, 0);
-                break;
-            }
-            }
+        const auto done = qScopeGuard([builder] { builder->release(); });
+        for (unsigned i = 0; i < types.size(); ++i) {
+            const InputType& t = types[i];
+            builder->setType(st, i, t.type | 1);
+            builder->setLength(st, i, t.length);
+            builder->setScale(st, i, t.scale);
+            if (isTextType(t.type))
+                builder->setCharSet(st, i, t.charSet);
         }
-        input.metadata = builder->getMetadata(st);
-        builder->release();
-
-        input.buffer = QByteArray(int(input.metadata->getMessageLength(st)), '\0');
-        for (unsigned i = 0; i < count; ++i) {
-            const QVariant& v = values[i];
-            const unsigned offset = input.metadata->getOffset(st, i);
-            const unsigned nullOffset = input.metadata->getNullOffset(st, i);
-            const short isNull = v.isNull() ? -1 : 0;
-            writeAt(input.buffer, nullOffset, isNull);
-            if (isNull)
-                continue;
-            switch (input.metadata->getType(st, i) & ~1u) {
-            case SQL_INT64:
-                writeAt(input.buffer, offset, ISC_INT64(v.toLongLong()));
-                break;
-            case SQL_DOUBLE:
-                writeAt(input.buffer, offset, v.toDouble());
-                break;
-            case SQL_TYPE_DATE:
-                writeAt(input.buffer, offset, encodeDate(v.toDate()));
-                break;
-            case SQL_TYPE_TIME:
-                writeAt(input.buffer, offset, encodeTime(v.toTime()));
-                break;
-            case SQL_TIMESTAMP: {
-                const QDateTime dt = v.toDateTime();
-                ISC_TIMESTAMP ts{encodeDate(dt.date()), encodeTime(dt.time())};
-                writeAt(input.buffer, offset, ts);
-                break;
+        IMessageMetadata* layout = builder->getMetadata(st);
+        try {
+            inputOffsets_.assign(types.size(), 0);
+            inputNullOffsets_.assign(types.size(), 0);
+            for (unsigned i = 0; i < types.size(); ++i) {
+                inputOffsets_[i] = layout->getOffset(st, i);
+                inputNullOffsets_[i] = layout->getNullOffset(st, i);
             }
-            case SQL_BLOB:
-                writeAt(input.buffer, offset, writeBlob(connection_, transaction, toBytes(v)));
-                break;
-            default: {
-                const QByteArray bytes = toBytes(v);
-                writeAt(input.buffer, offset, ISC_USHORT(bytes.size()));
-                std::memcpy(input.buffer.data() + offset + 2, bytes.constData(), size_t(bytes.size()));
-                break;
-            }
-            }
+            inputBuffer_ = QByteArray(int(layout->getMessageLength(st)), '\0');
+        } catch (...) {
+            layout->release();
+            throw;
         }
+        inputLayout_ = layout;
     });
-    return input;
+    inputTypes_ = types;
+    ++inputLayoutsMade_;
+}
+
+IMessageMetadata* Statement::bind(Transaction& transaction, const ParamSource& params)
+{
+    if (inputs_.empty())
+        return nullptr;
+    std::vector<QVariant> values(inputs_.size());
+    std::vector<InputType> types(inputs_.size());
+    for (size_t i = 0; i < inputs_.size(); ++i) {
+        values[i] = sendable(params(int(i), paramNames_.value(int(i))), inputs_[i]);
+        types[i] = inputTypeOf(values[i], inputs_[i]);
+    }
+    // The layout is made once, and again only when a value needs another.
+    if (!inputLayout_ || types != inputTypes_)
+        makeInputLayout(types);
+
+    for (size_t i = 0; i < values.size(); ++i) {
+        const QVariant& v = values[i];
+        const unsigned offset = inputOffsets_[i];
+        const short isNull = v.isNull() ? -1 : 0;
+        writeAt(inputBuffer_, inputNullOffsets_[i], isNull);
+        if (isNull)
+            continue;
+        switch (types[i].type) {
+        case SQL_BOOLEAN:
+            writeAt(inputBuffer_, offset, FB_BOOLEAN(v.toBool() ? FB_TRUE : FB_FALSE));
+            break;
+        case SQL_INT64:
+            writeAt(inputBuffer_, offset,
+                    ISC_INT64(v.typeId() == qMetaTypeId<ScaledInt>() ? v.value<ScaledInt>().value : v.toLongLong()));
+            break;
+        case SQL_DOUBLE:
+            writeAt(inputBuffer_, offset, v.toDouble());
+            break;
+        case SQL_TYPE_DATE:
+            writeAt(inputBuffer_, offset, encodeDate(v.toDate()));
+            break;
+        case SQL_TYPE_TIME:
+            writeAt(inputBuffer_, offset, encodeTime(v.toTime()));
+            break;
+        case SQL_TIMESTAMP: {
+            // The clock fields as they stand, in whatever zone the value is in.
+            const QDateTime dt = v.toDateTime();
+            ISC_TIMESTAMP ts{encodeDate(dt.date()), encodeTime(dt.time())};
+            writeAt(inputBuffer_, offset, ts);
+            break;
+        }
+        case SQL_BLOB: {
+            ISC_QUAD id{};
+            if (v.typeId() == qMetaTypeId<BlobId>())
+                id = v.value<BlobId>().id;
+            else if (v.typeId() == qMetaTypeId<BlobSource>())
+                id = copyBlob(connection_, transaction, v.value<BlobSource>());
+            else
+                id = writeBlob(connection_, transaction, toBytes(v));
+            writeAt(inputBuffer_, offset, id);
+            break;
+        }
+        default: {
+            const QByteArray bytes = toBytes(v);
+            if (unsigned(bytes.size()) > types[i].length)  // not sent as declared: the text is too long
+                throw Error(QStringLiteral("Parameter '%1' cannot be sent").arg(paramNames_.value(int(i))));
+            writeAt(inputBuffer_, offset, ISC_USHORT(bytes.size()));
+            std::memcpy(inputBuffer_.data() + offset + 2, bytes.constData(), size_t(bytes.size()));
+            break;
+        }
+        }
+    }
+    return inputLayout_;
 }
 
 IResultSet* Statement::openCursor(Transaction& transaction, const ParamSource& params)
 {
     prepare(transaction);
-    Input input = bind(transaction, params);
-    IResultSet* cursor = nullptr;
-    try {
-        cursor = fb::call([&](fb::Status* st) {
-            return statement_->openCursor(st, transaction.handle(), input.metadata,
-                                          input.buffer.isEmpty() ? nullptr : input.buffer.data(),
-                                          outputMetadata_, 0);
-        });
-    } catch (...) {
-        if (input.metadata)
-            input.metadata->release();
-        throw;
-    }
-    if (input.metadata)
-        input.metadata->release();
-    return cursor;
+    IMessageMetadata* input = bind(transaction, params);
+    return fb::call([&](fb::Status* st) {
+        return statement_->openCursor(st, transaction.handle(), input, input ? inputBuffer_.data() : nullptr,
+                                      outputMetadata_, 0);
+    });
 }
 
 bool Statement::fetch(IResultSet* cursor, std::vector<QVariant>& row)
@@ -348,23 +526,13 @@ void Statement::closeCursor(IResultSet* cursor)
 void Statement::execute(Transaction& transaction, const ParamSource& params, std::vector<QVariant>* outRow)
 {
     prepare(transaction);
-    Input input = bind(transaction, params);
+    IMessageMetadata* input = bind(transaction, params);
     const bool hasOutput = !columns_.empty();
-    try {
-        fb::call([&](fb::Status* st) {
-            statement_->execute(st, transaction.handle(), input.metadata,
-                                input.buffer.isEmpty() ? nullptr : input.buffer.data(),
-                                hasOutput ? outputMetadata_ : nullptr,
-                                hasOutput ? outputBuffer_.data() : nullptr);
-            affected_ = qint64(statement_->getAffectedRecords(st));
-        });
-    } catch (...) {
-        if (input.metadata)
-            input.metadata->release();
-        throw;
-    }
-    if (input.metadata)
-        input.metadata->release();
+    fb::call([&](fb::Status* st) {
+        statement_->execute(st, transaction.handle(), input, input ? inputBuffer_.data() : nullptr,
+                            hasOutput ? outputMetadata_ : nullptr, hasOutput ? outputBuffer_.data() : nullptr);
+        affected_ = qint64(statement_->getAffectedRecords(st));
+    });
     if (hasOutput && outRow)
         decodeRow(outputBuffer_, *outRow);
 }
@@ -421,8 +589,11 @@ void Statement::decodeRow(const QByteArray& buffer, std::vector<QVariant>& row) 
             v = decodeTime(readAt<ISC_TIME>(buffer, c.offset));
             break;
         case SQL_TIMESTAMP: {
+            // Clock fields without a time zone: a local time would be moved
+            // by a clock change (a stored 01:30 on the morning the clocks go
+            // forward does not exist locally).
             const auto ts = readAt<ISC_TIMESTAMP>(buffer, c.offset);
-            v = QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
+            v = QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time), Qt::UTC);
             break;
         }
         case SQL_BLOB:
@@ -459,6 +630,11 @@ QByteArray readBlob(Connection& connection, Transaction& transaction, const ISC_
         }
     });
     return data;
+}
+
+QVariant blobSource(Connection& connection, Transaction& transaction, const QVariant& blobId)
+{
+    return QVariant::fromValue(BlobSource{&connection, &transaction, blobId.value<BlobId>().id});
 }
 
 QVariant resolveBlob(Connection& connection, Transaction& transaction, const QVariant& value)

@@ -22,9 +22,30 @@ class Transaction;
 namespace db::detail {
 
 // A blob column's id, kept in a fetched row until the value is first read.
+// Given back as a parameter it names the same blob (the database copies it),
+// so a blob nobody read is never read or written by the program.
 struct BlobId {
     ISC_QUAD id{};
     bool text = false;
+};
+
+// A blob of another database (or transaction) to copy into a blob
+// parameter segment by segment, never held whole.
+struct BlobSource {
+    Connection* connection = nullptr;
+    Transaction* transaction = nullptr;
+    ISC_QUAD id{};
+};
+
+// A scaled whole number (NUMERIC, DECIMAL) too long for a double to hold
+// exactly: kept as the database gave it.
+struct ScaledInt {
+    qint64 value = 0;
+    int scale = 0;  // a power of ten, 0 or less
+    double toDouble() const;
+    // In units of 10^-decimals, rounded half away from zero.
+    qint64 toUnits(int decimals) const;
+    QString toString() const;
 };
 
 struct Column {
@@ -40,6 +61,9 @@ struct Column {
     unsigned offset = 0;
     unsigned nullOffset = 0;
     int charLength() const;  // characters for text columns
+    // Text in UTF8 (whatever its collation), which sorts without regard to
+    // case with the UNICODE_CI collation.
+    bool isUnicodeText() const;
 };
 
 class Statement {
@@ -73,13 +97,25 @@ public:
     void execute(Transaction& transaction, const ParamSource& params,
                  std::vector<QVariant>* outRow = nullptr);
     qint64 affectedRows() const { return affected_; }
+    // How often the input message layout was made (once, unless values
+    // changed their types or outgrew it).
+    int inputLayoutsMade() const { return inputLayoutsMade_; }
 
 private:
-    struct Input {
-        Firebird::IMessageMetadata* metadata = nullptr;
-        QByteArray buffer;
+    // How one input is sent: the message layout is made again only when
+    // these change (a value of another type, a longer text).
+    struct InputType {
+        unsigned type = 0;
+        unsigned length = 0;
+        int scale = 0;
+        unsigned charSet = 0;
+        bool operator==(const InputType&) const = default;
     };
-    Input bind(Transaction& transaction, const ParamSource& params);
+    // Fills inputBuffer_ and gives the layout it is in (null without inputs).
+    Firebird::IMessageMetadata* bind(Transaction& transaction, const ParamSource& params);
+    InputType inputTypeOf(const QVariant& value, const Column& declared) const;
+    void makeInputLayout(const std::vector<InputType>& types);
+    void releaseInputLayout();
     void decodeRow(const QByteArray& buffer, std::vector<QVariant>& row) const;
 
     Connection& connection_;
@@ -89,7 +125,13 @@ private:
     Firebird::IMessageMetadata* inputMetadata_ = nullptr;
     Firebird::IMessageMetadata* outputMetadata_ = nullptr;
     std::vector<Column> columns_;
+    std::vector<Column> inputs_;  // the inputs as the statement declares them
     QByteArray outputBuffer_;
+    Firebird::IMessageMetadata* inputLayout_ = nullptr;
+    std::vector<InputType> inputTypes_;  // those inputLayout_ was made for
+    std::vector<unsigned> inputOffsets_, inputNullOffsets_;
+    QByteArray inputBuffer_;
+    int inputLayoutsMade_ = 0;
     unsigned type_ = 0;
     qint64 affected_ = 0;
     quint64 preparation_ = 0;
@@ -101,6 +143,12 @@ QByteArray readBlob(Connection& connection, Transaction& transaction, const ISC_
 // Resolves a fetched value that still holds a blob id.
 QVariant resolveBlob(Connection& connection, Transaction& transaction, const QVariant& value);
 
+// A parameter value that copies the blob of a fetched value (a BlobId read
+// through `connection` and `transaction`) into another database.
+QVariant blobSource(Connection& connection, Transaction& transaction, const QVariant& blobId);
+
 }  // namespace db::detail
 
 Q_DECLARE_METATYPE(db::detail::BlobId)
+Q_DECLARE_METATYPE(db::detail::BlobSource)
+Q_DECLARE_METATYPE(db::detail::ScaledInt)

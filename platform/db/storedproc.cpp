@@ -32,9 +32,10 @@ QString checkedIdentifier(const QString& name)
 }
 
 StoredProc::StoredProc(Connection& connection, Transaction* transaction)
-    : connection_(connection), transaction_(transaction), client_(std::make_unique<Client>(*this))
+    : connection_(connection), client_(std::make_unique<Client>(*this))
 {
     connection_.addClient(client_.get());
+    setTransaction(transaction);
 }
 
 StoredProc::~StoredProc()
@@ -43,14 +44,10 @@ StoredProc::~StoredProc()
     connection_.removeClient(client_.get());
 }
 
-Transaction& StoredProc::transaction() const
-{
-    if (transaction_)
-        return *transaction_;
-    if (connection_.defaultTransaction())
-        return *connection_.defaultTransaction();
-    throw Error(QStringLiteral("The stored procedure has no transaction."));
-}
+void StoredProc::setTransaction(Transaction* transaction) { nameTransaction(transaction); }
+
+
+Transaction& StoredProc::transaction() const { return namedOrDefault(connection_, "stored procedure"); }
 
 void StoredProc::setProcedureName(const QString& name)
 {
@@ -61,7 +58,19 @@ void StoredProc::setProcedureName(const QString& name)
     outputs_.clear();
 }
 
-void StoredProc::setParam(const QString& name, const QVariant& value) { inputs_[name.toUpper()] = value; }
+void StoredProc::setParam(const QString& name, const QVariant& value)
+{
+    // Checked here once the inputs are known, else when the procedure runs.
+    if (!inputNames_.isEmpty() || !outputNames_.isEmpty())
+        checkInputName(name.toUpper());
+    inputs_[name.toUpper()] = value;
+}
+
+void StoredProc::checkInputName(const QString& name) const
+{
+    if (!inputNames_.contains(name))
+        throw Error(QStringLiteral("Procedure %1 has no input %2").arg(name_, name));
+}
 
 QVariant StoredProc::param(const QString& name) const
 {
@@ -116,6 +125,8 @@ void StoredProc::execProc()
     if (name_.isEmpty())
         throw Error(QStringLiteral("No procedure name was given."));
     prepare();
+    for (const auto& input : inputs_)
+        checkInputName(input.first);
     Transaction& tr = transaction();
     tr.ensureStarted();
     outputs_.clear();

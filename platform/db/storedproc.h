@@ -18,18 +18,22 @@ class Statement;
 }
 
 // An executable stored procedure called by name with named inputs; its
-// outputs are read by name after execProc(). Inputs not set are null.
-// Selectable procedures are read with a Query ("select * from P(:A)").
-class StoredProc {
+// outputs are read by name after execProc(). Inputs not set are null; an
+// input the procedure does not have is an error (a misspelt name would
+// otherwise run the procedure with a null). Selectable procedures are read
+// with a Query ("select * from P(:A)").
+class StoredProc : public TransactionUser {
 public:
     explicit StoredProc(Connection& connection, Transaction* transaction = nullptr);
-    ~StoredProc();
+    ~StoredProc() override;
     StoredProc(const StoredProc&) = delete;
     StoredProc& operator=(const StoredProc&) = delete;
 
     void setProcedureName(const QString& name);
     const QString& procedureName() const { return name_; }
-    void setTransaction(Transaction* transaction) { transaction_ = transaction; }
+    void setTransaction(Transaction* transaction);
+    // Throws db::Error when it has none (its own was destroyed, or none was
+    // given and the connection has no default one).
     Transaction& transaction() const;
 
     void setParam(const QString& name, const QVariant& value);
@@ -44,9 +48,10 @@ public:
 private:
     class Client;
     void prepare();
+    void checkInputName(const QString& name) const;
 
     Connection& connection_;
-    Transaction* transaction_;
+
     QString name_;
     std::map<QString, QVariant> inputs_;
     std::unique_ptr<detail::Statement> statement_;

@@ -33,6 +33,11 @@ Transaction::~Transaction()
     }
     for (Query* query : std::vector<Query*>(bound_))
         query->transactionGone(this);
+    // Whoever names it must not use it any more.
+    for (TransactionUser* user : std::vector<TransactionUser*>(users_))
+        user->transactionGone(this);
+    if (connection_.defaultTransaction() == this)
+        connection_.setDefaultTransaction(nullptr);
     connection_.removeClient(this);
 }
 
@@ -139,6 +144,17 @@ void Transaction::unbind(Query* query)
     bound_.erase(std::remove(bound_.begin(), bound_.end(), query), bound_.end());
 }
 
+void Transaction::addUser(TransactionUser* user)
+{
+    if (std::find(users_.begin(), users_.end(), user) == users_.end())
+        users_.push_back(user);
+}
+
+void Transaction::removeUser(TransactionUser* user)
+{
+    users_.erase(std::remove(users_.begin(), users_.end(), user), users_.end());
+}
+
 void Transaction::connectionClosing()
 {
     if (!active())
@@ -163,6 +179,43 @@ void Transaction::rollbackQuietly()
         handle_->release();
     }
     handle_ = nullptr;
+}
+
+// ---------------------------------------------------------------- users
+
+TransactionUser::~TransactionUser()
+{
+    if (named_)
+        named_->removeUser(this);
+}
+
+void TransactionUser::transactionGone(Transaction* transaction)
+{
+    if (named_ != transaction)
+        return;
+    named_ = nullptr;
+    lost_ = true;
+}
+
+void TransactionUser::nameTransaction(Transaction* transaction)
+{
+    if (named_)
+        named_->removeUser(this);
+    named_ = transaction;
+    lost_ = false;
+    if (named_)
+        named_->addUser(this);
+}
+
+Transaction& TransactionUser::namedOrDefault(const Connection& connection, const char* what) const
+{
+    if (named_)
+        return *named_;
+    if (lost_)
+        throw Error(QStringLiteral("The %1 has no transaction: the one it was given has ended.").arg(QLatin1String(what)));
+    if (connection.defaultTransaction())
+        return *connection.defaultTransaction();
+    throw Error(QStringLiteral("The %1 has no transaction.").arg(QLatin1String(what)));
 }
 
 // ---------------------------------------------------------------- units of work

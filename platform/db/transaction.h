@@ -62,6 +62,9 @@ public:
     Firebird::ITransaction* handle() const { return handle_; }
     void bind(Query* query);
     void unbind(Query* query);
+    // Datasets and procedures that name the transaction, told when it goes.
+    void addUser(TransactionUser* user);
+    void removeUser(TransactionUser* user);
     void connectionClosing() override;
 
 private:
@@ -82,6 +85,7 @@ private:
     QStringList protectedTables_;
     Firebird::ITransaction* handle_ = nullptr;
     std::vector<Query*> bound_;
+    std::vector<TransactionUser*> users_;
     bool ending_ = false;
     int uncaughtAtStart_ = 0;
 };

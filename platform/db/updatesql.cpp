@@ -32,14 +32,18 @@ UpdateSql updateSqlFor(const QString& table, const QString& key, const QStringLi
     const QString t = checkedIdentifier(table);
     const QString k = checkedIdentifier(key);
     UpdateSql sql;
+    sql.table = t;
+    sql.key = k;
+    for (const QString& c : modifyColumns)
+        sql.modifyColumns << checkedIdentifier(c);
     if (!modifyColumns.isEmpty())
         sql.modify = QStringLiteral("update %1 set %2 where %3 = :OLD_%3").arg(t, assignments(modifyColumns), k);
     if (!insertColumns.isEmpty()) {
         QStringList names;
         for (const QString& c : insertColumns)
             names << checkedIdentifier(c);
-        sql.insert = QStringLiteral("insert into %1 (%2) values (%3)")
-                         .arg(t, names.join(QStringLiteral(", ")), markers(insertColumns));
+        sql.insert = QStringLiteral("insert into %1 (%2) values (%3) returning %4")
+                         .arg(t, names.join(QStringLiteral(", ")), markers(insertColumns), k);
     }
     sql.remove = QStringLiteral("delete from %1 where %2 = :OLD_%2").arg(t, k);
     sql.refresh = QStringLiteral("select * from %1 where %2 = :%2").arg(t, k);
@@ -52,6 +56,8 @@ void applyUpdateSql(Query& query, const UpdateSql& sql)
     query.setInsertSQL(sql.insert);
     query.setDeleteSQL(sql.remove);
     query.setRefreshSQL(sql.refresh);
+    if (!sql.table.isEmpty() && !sql.modify.isEmpty())
+        query.setUpdateTable(sql.table, sql.key, sql.modifyColumns);
 }
 
 QStringList writableColumns(Connection& connection, const QString& table)

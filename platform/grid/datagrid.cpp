@@ -230,12 +230,9 @@ void DataGrid::updateFooters()
     footer_->update();
 }
 
-// The sort fetches every row and sorts them in the dataset rather than
-// reopening it with an ORDER BY: a sort of the rows fetched so far would be
-// wrong; calculated and lookup columns exist only here; the pages build
-// their own statements (with their own ORDER BY); and a reopen would drop the
-// current row and run the dataset's open hooks again. The original grids held
-// every row in memory too.
+// The dataset sorts (see db::Query::setSortOrder): a column of the database
+// by the database, reading no more rows than the grid shows; a calculated or
+// lookup column in memory.
 void DataGrid::sortBy(const QString& fieldName, Qt::SortOrder order)
 {
     if (db::Query* data = dataset()) {

@@ -74,7 +74,8 @@ public:
     // What the footer shows under the field ("" while the dataset is closed).
     QString footerText(const QString& fieldName);
 
-    // A click on a column header sorts by it (ascending, then alternating).
+    // A click on a column header sorts by it (ascending, then alternating),
+    // in the database for a column of the database (Query::setSortOrder).
     void sortBy(const QString& fieldName, Qt::SortOrder order);
 
     // In-place editing of the fields the dataset can change; off by default.

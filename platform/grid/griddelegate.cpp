@@ -3,7 +3,10 @@
 #include "platform/db/fieldbindings.h"
 #include "platform/grid/gridmodel.h"
 
+#include "platform/db/useraction.h"
+
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace grid {
@@ -57,6 +60,9 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     // dataset has not (or could not) come to this row.
     if (!dataset || !field || index.row() != dataset->currentRow() || !model_.canEdit(index))
         return nullptr;
+    editedField_ = field->name();
+    editedRow_ = index.row();
+    valueBefore_ = field->value();
     if (const Choices* choices = model_.choicesAt(index.column())) {
         auto* combo = new QComboBox(parent);
         (new ChoiceBinding(dataset, field->name(), combo, *choices))->refresh();
@@ -67,6 +73,28 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     db::bindField(dataset, field->name(), edit);
     openEditor_ = edit;
     return edit;
+}
+
+bool GridDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        watched == openEditor_)
+        revertField();
+    return QStyledItemDelegate::eventFilter(watched, event);  // closes the editor
+}
+
+// What the editor wrote as the user typed goes: the field has its value
+// from before the editor opened.
+void GridDelegate::revertField()
+{
+    db::Query* dataset = model_.dataset();
+    db::Field* field = dataset ? dataset->findField(editedField_) : nullptr;
+    if (!field || !db::isEditing(*dataset) || dataset->currentRow() != editedRow_)
+        return;
+    db::runUserAction([&] {
+        if (field->value() != valueBefore_)
+            field->setValue(valueBefore_);
+    });
 }
 
 void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

@@ -10,7 +10,9 @@ class GridModel;
 // Draws a DataGrid's cells and makes its in-place editors: editors bound to
 // the current row's field (a combo box for a choice column, a line edit
 // otherwise), which put the dataset into edit mode and write each change
-// themselves, as the window's own data-aware editors do.
+// themselves, as the window's own data-aware editors do. Escape in an
+// editor gives the field back the value it had when the editor opened (a
+// second Escape, in the grid, cancels the row).
 class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -32,12 +34,20 @@ public:
     // The cell editor last made, while it lasts.
     QWidget* openEditor() const { return openEditor_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QStyleOptionViewItem cellOption(const QStyleOptionViewItem& option) const;
+    void revertField();
 
     GridModel& model_;
     int cellHeight_ = 0;
     mutable QPointer<QWidget> openEditor_;
+    // The field the open editor edits, on which row, and its value then.
+    mutable QString editedField_;
+    mutable int editedRow_ = -1;
+    mutable QVariant valueBefore_;
 };
 
 }  // namespace grid

@@ -3,8 +3,11 @@
 #include "platform/grid/griddelegate.h"
 #include "platform/grid/gridmodel.h"
 
+#include "platform/db/useraction.h"
+
 #include <QDebug>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHash>
 #include <QHeaderView>
 #include <QPainter>
@@ -88,6 +91,17 @@ void GridView::hideEvent(QHideEvent* event)
 {
     model_.setShown(false);
     QTableView::hideEvent(event);
+}
+
+void GridView::keyPressEvent(QKeyEvent* event)
+{
+    db::Query* dataset = model_.dataset();
+    if (event->key() == Qt::Key_Escape && state() != EditingState && dataset && db::isEditing(*dataset)) {
+        db::runUserAction([dataset] { dataset->cancel(); });
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void GridView::resizeEvent(QResizeEvent* event)

@@ -27,6 +27,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // Escape with no cell being edited cancels the row being edited.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void tellScreenful();

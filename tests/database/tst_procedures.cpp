@@ -167,8 +167,10 @@ private slots:
         const bool group = procedure == u"INVOICE_GROUP"_s;
         if (group)
             db->call(procedure, {{u"STARTDATE"_s, today}, {u"GROUPNUM"_s, p.group}});
-        else
+        else if (procedure == u"INVOICE_PRIVATE_HEALTH"_s)
             db->call(procedure, {{u"ACCOUNT"_s, p.groupMember}, {u"HEALTHNUM"_s, p.healthCompany}});
+        else
+            db->call(procedure, {{u"ACCOUNT"_s, p.groupMember}});
 
         QVariantList stamped = db->column(u"select LINE from PATTREAT where INVNUMBER = :I order by LINE"_s,
                                           {{u"I"_s, number}});
@@ -202,9 +204,12 @@ private slots:
         const int client = db->addClient({{u"GROUPACCNU"_s, group}});
         db->giveTreatment(client, u"contract"_s, 0, {{u"ISCONTRACT"_s, u"1"_s}});
         const qint64 before = db->generator(u"INVOICE_NUM"_s);
-        db->call(procedure, procedure == u"INVOICE_GROUP"_s
-                                ? QVariantMap{{u"STARTDATE"_s, today}, {u"GROUPNUM"_s, group}}
-                                : QVariantMap{{u"ACCOUNT"_s, client}, {u"HEALTHNUM"_s, 1}});
+        QVariantMap params{{u"ACCOUNT"_s, client}};
+        if (procedure == u"INVOICE_GROUP"_s)
+            params = {{u"STARTDATE"_s, today}, {u"GROUPNUM"_s, group}};
+        else if (procedure == u"INVOICE_PRIVATE_HEALTH"_s)
+            params.insert(u"HEALTHNUM"_s, 1);
+        db->call(procedure, params);
         QCOMPARE(db->count(u"select count(*) from INVOICE"_s), 0);
         QCOMPARE(db->generator(u"INVOICE_NUM"_s), before);
     }

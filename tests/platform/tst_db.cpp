@@ -4,13 +4,18 @@
 #include "platform/db/query.h"
 #include "platform/db/sqlparams.h"
 #include "platform/db/storedproc.h"
+#include "platform/db/statement.h"
 #include "platform/db/transaction.h"
+#include "platform/db/updatesql.h"
 #include "platform/money.h"
 #include "platform/ui/money.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_practice.h"
 
 #include <QElapsedTimer>
+
+#include <chrono>
+#include <thread>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -59,6 +64,12 @@ private slots:
             "select count(*) from PEOPLE into :TOTAL; "
             "if (NAME = 'bad') then exception PAYMENTS_FOUND; end"));
         scratch->exec(QStringLiteral("create generator GEN_PEOPLE"));
+    }
+    void initTestCase()
+    {
+        // Local time of a place whose clocks change, for the timestamps.
+        qputenv("TZ", "Europe/London");
+        tzset();
     }
     void cleanup() { scratch.reset(); }
 
@@ -684,6 +695,405 @@ private slots:
         QCOMPARE(countRows(QStringLiteral("PEOPLE")), 1);
         QVERIFY(commitAndReopen(scratch->transaction(), reopen));
         QCOMPARE(reopened, 4);
+    }
+
+    // A dataset or procedure that outlives the transaction it names is told
+    // so (under AddressSanitizer this used freed memory).
+    void queryOutlivingItsTransactionHasNone()
+    {
+        Query q(conn());
+        StoredProc p(conn());
+        p.setProcedureName(QStringLiteral("ADD_PERSON"));
+        {
+            Transaction own(conn());
+            q.setTransaction(&own);
+            p.setTransaction(&own);
+            q.setSQL(QStringLiteral("select ID from PEOPLE"));
+            q.open();
+        }
+        QVERIFY(!q.isOpen());
+        QVERIFY_THROWS_EXCEPTION(Error, q.open());
+        QVERIFY_THROWS_EXCEPTION(Error, p.execProc());
+        {
+            auto lost = std::make_unique<Transaction>(conn());
+            conn().setDefaultTransaction(lost.get());
+        }
+        QCOMPARE(conn().defaultTransaction(), nullptr);
+        Query unbound(conn());
+        unbound.setSQL(QStringLiteral("select ID from PEOPLE"));
+        QVERIFY_THROWS_EXCEPTION(Error, unbound.open());
+        conn().setDefaultTransaction(&scratch->transaction());
+        q.setTransaction(nullptr);  // the connection's default again
+        q.open();
+        QVERIFY(q.isOpen());
+    }
+
+    // A new row numbered by the database has its key at once: it can be
+    // read again, edited and deleted without reopening.
+    void generatedInsertReturnsTheKey()
+    {
+        scratch->exec(QStringLiteral(
+            "create trigger PEOPLE_ID for PEOPLE before insert as begin "
+            "if (new.ID is null) then new.ID = gen_id(GEN_PEOPLE, 1); end"));
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID, NAME from PEOPLE"));
+        applyUpdateSql(q, updateSqlFor(QStringLiteral("PEOPLE"), QStringLiteral("ID"), {QStringLiteral("NAME")},
+                                       {QStringLiteral("NAME")}));
+        q.open();
+        q.append();
+        q.field(QStringLiteral("NAME")).setValue(QStringLiteral("Ann"));
+        QVERIFY(q.post());
+        QCOMPARE(q.field(QStringLiteral("ID")).asInteger(), 1);
+        q.edit();
+        q.field(QStringLiteral("NAME")).setValue(QStringLiteral("Anne"));
+        QVERIFY(q.post());
+        QVERIFY(q.remove());
+        scratch->transaction().commit();
+        QCOMPARE(countRows(QStringLiteral("PEOPLE")), 0);
+
+        // A hand-written insert that gives no key back cannot be read again.
+        q.close();
+        q.setInsertSQL(QStringLiteral("insert into PEOPLE (NAME) values (:NAME)"));
+        q.open();
+        q.append();
+        q.field(QStringLiteral("NAME")).setValue(QStringLiteral("Bob"));
+        QVERIFY_THROWS_EXCEPTION(Error, q.post());
+    }
+
+    // Only the fields changed in an edit are written: a blob nobody touched
+    // is neither read nor written again, and stays as it is.
+    void editWritesOnlyWhatChanged()
+    {
+        const QByteArray picture(3 * 1024 * 1024, 'p');
+        Query ins(conn());
+        ins.setSQL(QStringLiteral("insert into PEOPLE (ID, NAME, PHOTO, FEE) values (1, 'Ann', :PHOTO, 10)"));
+        ins.setParam(QStringLiteral("PHOTO"), picture);
+        ins.execSQL();
+        scratch->transaction().commit();
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID, NAME, FEE, PHOTO from PEOPLE"));
+        const QStringList columns{QStringLiteral("NAME"), QStringLiteral("FEE"), QStringLiteral("PHOTO")};
+        applyUpdateSql(q, updateSqlFor(QStringLiteral("PEOPLE"), QStringLiteral("ID"), columns, columns));
+        q.open();
+        q.edit();
+        q.field(QStringLiteral("NAME")).setValue(QStringLiteral("Anne"));
+        q.field(QStringLiteral("FEE")).setValue(10.0);  // its own value: no change
+        scratch->exec(QStringLiteral("update PEOPLE set FEE = 11"));  // another station meanwhile
+        QVERIFY(q.post());
+        scratch->transaction().commit();
+        Query check(conn());
+        check.setSQL(QStringLiteral("select NAME, FEE, PHOTO from PEOPLE"));
+        check.open();
+        QCOMPARE(check.field(QStringLiteral("NAME")).asString(), QStringLiteral("Anne"));
+        QCOMPARE(check.field(QStringLiteral("FEE")).asFloat(), 11.0);
+        QCOMPARE(check.field(QStringLiteral("PHOTO")).asBytes(), picture);
+    }
+
+    // A hand-written modify statement that names a blob gives it back by
+    // its id: the database keeps the blob, the program never reads it.
+    void unreadBlobsGoBackByTheirId()
+    {
+        Query ins(conn());
+        ins.setSQL(QStringLiteral("insert into PEOPLE (ID, NOTES) values (1, :NOTES)"));
+        ins.setParam(QStringLiteral("NOTES"), QStringLiteral("a long note"));
+        ins.execSQL();
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID, NAME, NOTES from PEOPLE"));
+        q.setModifySQL(QStringLiteral("update PEOPLE set NAME = :NAME, NOTES = :NOTES where ID = :OLD_ID"));
+        q.open();
+        q.edit();
+        q.field(QStringLiteral("NAME")).setValue(QStringLiteral("Ann"));
+        QVERIFY(q.post());
+        scratch->transaction().commit();
+        q.open();
+        QCOMPARE(q.field(QStringLiteral("NOTES")).asString(), QStringLiteral("a long note"));
+    }
+
+    void parametersAreStrict()
+    {
+        StoredProc p(conn());
+        p.setProcedureName(QStringLiteral("ADD_PERSON"));
+        p.setParam(QStringLiteral("ID"), 1);
+        p.setParam(QStringLiteral("NAEM"), QStringLiteral("typo"));
+        QVERIFY_THROWS_EXCEPTION(Error, p.execProc());  // before: ran with a null name
+        QCOMPARE(countRows(QStringLiteral("PEOPLE")), 0);
+        p.clearParams();
+        QVERIFY_THROWS_EXCEPTION(Error, p.setParam(QStringLiteral("NAEM"), QStringLiteral("typo")));
+
+        Query q(conn());
+        q.setSQL(QStringLiteral("select count(*) as N from PEOPLE where ID = :ID"));
+        QVERIFY_THROWS_EXCEPTION(Error, q.open());  // never given a value
+        q.setParam(QStringLiteral("ID"), QVariant());
+        q.open();
+        QCOMPARE(q.field(QStringLiteral("N")).asInteger(), 0);
+
+        // Values that stand for no value go as null.
+        Query ins(conn());
+        ins.setSQL(QStringLiteral("insert into PEOPLE (ID, BORN, SEEN, FEE) values (1, :BORN, :SEEN, :FEE)"));
+        ins.setParam(QStringLiteral("BORN"), QDate(2024, 2, 30));
+        ins.setParam(QStringLiteral("SEEN"), QDateTime());
+        ins.setParam(QStringLiteral("FEE"), QStringLiteral(" "));
+        ins.execSQL();
+        Query check(conn());
+        check.setSQL(QStringLiteral("select BORN, SEEN, FEE from PEOPLE"));
+        check.open();
+        QVERIFY(check.field(QStringLiteral("BORN")).isNull());
+        QVERIFY(check.field(QStringLiteral("SEEN")).isNull());
+        QVERIFY(check.field(QStringLiteral("FEE")).isNull());
+    }
+
+    // The input layout is made once for a statement run again and again,
+    // and again only when a value needs another (a longer text).
+    void inputLayoutMadeOncePerStatement()
+    {
+        detail::Statement insert(conn(), QStringLiteral("insert into PEOPLE (ID, NAME, FEE) values (?, ?, ?)"),
+                                 {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("FEE")});
+        Transaction& t = scratch->transaction();
+        t.ensureStarted();
+        for (int i = 0; i < 50; ++i) {
+            const QVariantList values{i, QString(i % 10, QLatin1Char('x')), i * 1.5};
+            insert.execute(t, [&](int position, const QString&) { return values[position]; });
+        }
+        QCOMPARE(insert.inputLayoutsMade(), 1);
+        t.commit();
+        QCOMPARE(countRows(QStringLiteral("PEOPLE")), 50);
+    }
+
+    void eventAlerterSurvivesAThrowingHandler()
+    {
+        EventAlerter alerter(conn());
+        int received = 0;
+        alerter.onEvent = [&](const QString&, int) {
+            ++received;
+            throw Error(QStringLiteral("the handler failed"));
+        };
+        alerter.setEvents({QStringLiteral("Diary_Updated")});
+        alerter.registerEvents();
+        QTest::qWait(200);
+        scratch->exec(QStringLiteral("execute block as begin post_event 'Diary_Updated'; end"));
+        QTRY_COMPARE_WITH_TIMEOUT(received, 1, 5000);
+        scratch->exec(QStringLiteral("execute block as begin post_event 'Diary_Updated'; end"));
+        QTRY_COMPARE_WITH_TIMEOUT(received, 2, 5000);  // still registered
+        QVERIFY(alerter.registered());
+    }
+
+    void forwardOnlyHoldsOneRowAndCopiesRows()
+    {
+        scratch->exec(QStringLiteral(
+            "execute block as declare i integer = 0; begin while (i < 3000) do begin "
+            "insert into PEOPLE (ID, NAME, NOTES) values (:i, 'n' || :i, 'note ' || :i); "
+            "i = i + 1; end end"));
+        Query photo(conn());
+        photo.setSQL(QStringLiteral("update PEOPLE set PHOTO = :PHOTO where mod(ID, 1000) = 0"));
+        photo.setParam(QStringLiteral("PHOTO"), QByteArray(32000, 'x'));
+        photo.execSQL();
+        scratch->transaction().commit();
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID, NAME, NOTES, PHOTO from PEOPLE order by ID"));
+        q.setForwardOnly(true);
+        int scrolls = 0;
+        q.afterScroll = [&](Query&) { ++scrolls; };
+        q.open();
+        qint64 sum = 0;
+        int rows = 0;
+        for (; !q.eof(); q.next()) {
+            sum += q.field(QStringLiteral("ID")).asInteger();
+            QCOMPARE(q.field(QStringLiteral("NOTES")).asString(), QStringLiteral("note ") + QString::number(rows));
+            QCOMPARE(q.fetchedCount(), 1);
+            ++rows;
+        }
+        QCOMPARE(rows, 3000);
+        QCOMPARE(sum, qint64(2999) * 3000 / 2);
+        QVERIFY_THROWS_EXCEPTION(Error, q.prior());
+        QVERIFY_THROWS_EXCEPTION(Error, q.first());
+
+        // The rows, blobs and all, into another database.
+        TempDatabase other(TempDatabase::Kind::Scratch);
+        other.exec(QStringLiteral("create table COPY (ID integer, NAME varchar(10), NOTES blob sub_type text, "
+                                  "PHOTO blob sub_type binary)"));
+        q.close();
+        Query insert(other.connection());
+        insert.setSQL(QStringLiteral("insert into COPY (ID, NAME, NOTES, PHOTO) values (:ID, :NAME, :NOTES, :PHOTO)"));
+        QList<qint64> heard;
+        QCOMPARE(copyRows(q, insert, [&](qint64 copied) { heard << copied; return true; }), 3000);
+        QCOMPARE(heard, (QList<qint64>{1000, 2000, 3000, 3000}));
+        other.transaction().commit();
+        Query check(other.connection());
+        check.setSQL(QStringLiteral("select count(*) as N, sum(char_length(NOTES)) as L, sum(octet_length(PHOTO)) as P "
+                                    "from COPY"));
+        check.open();
+        QCOMPARE(check.field(QStringLiteral("N")).asInteger(), 3000);
+        QCOMPARE(check.field(QStringLiteral("P")).asInteger(), 3 * 32000);
+    }
+
+    // Reports and runs read rows where they are: no scroll hooks, the
+    // current row stays, lookups and calculated fields are there.
+    void readingRowsWithoutMoving()
+    {
+        scratch->exec(QStringLiteral("create table KINDS (CODE varchar(1), LABEL varchar(20))"));
+        scratch->exec(QStringLiteral("insert into KINDS values ('1', 'Private')"));
+        scratch->exec(QStringLiteral(
+            "execute block as declare i integer = 0; begin while (i < 500) do begin "
+            "insert into PEOPLE (ID, FLAG, FEE) values (:i, mod(:i, 2), :i); i = i + 1; end end"));
+        Query kinds(conn());
+        kinds.setSQL(QStringLiteral("select * from KINDS"));
+        kinds.open();
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID, FLAG, FEE from PEOPLE order by ID"));
+        q.addLookupField(QStringLiteral("KIND"), QStringLiteral("FLAG"), kinds, QStringLiteral("CODE"),
+                         QStringLiteral("LABEL"));
+        q.addCalculatedField(QStringLiteral("DOUBLED"), FieldType::Float);
+        q.onCalcFields = [](Query& d) {
+            d.field(QStringLiteral("DOUBLED")).setValue(d.field(QStringLiteral("FEE")).asFloat() * 2);
+        };
+        int scrolls = 0;
+        q.afterScroll = [&](Query&) { ++scrolls; };
+        q.open();
+        scrolls = 0;
+        QSignalSpy moves(&q, &Query::currentRowChanged);
+        int privates = 0;
+        double doubled = 0;
+        q.forEachRow([&](const RowRef& row) {
+            privates += row.value(QStringLiteral("KIND")) == QStringLiteral("Private");
+            doubled += row.value(QStringLiteral("DOUBLED")).toDouble();
+            return true;
+        });
+        QCOMPARE(privates, 250);
+        QCOMPARE(doubled, 499.0 * 500);
+        QCOMPARE(q.rowAt(7).value(QStringLiteral("KIND")).toString(), QStringLiteral("Private"));
+        QCOMPARE(q.valueAt(7, q.field(QStringLiteral("KIND")).index()).toString(), QStringLiteral("Private"));
+        QCOMPARE(scrolls, 0);
+        QCOMPARE(moves.count(), 0);
+        QCOMPARE(q.currentRow(), 0);
+    }
+
+    // Lookups find their row through an index of the list, which follows
+    // the list's edits.
+    void lookupsFollowTheirListsEdits()
+    {
+        scratch->exec(QStringLiteral("create table KINDS (CODE integer, LABEL varchar(20))"));
+        scratch->exec(QStringLiteral(
+            "execute block as declare i integer = 0; begin while (i < 2000) do begin "
+            "insert into KINDS values (:i, 'kind ' || :i); i = i + 1; end end"));
+        scratch->exec(QStringLiteral("insert into PEOPLE (ID) values (1999)"));
+        Query kinds(conn());
+        kinds.setSQL(QStringLiteral("select * from KINDS"));
+        kinds.setModifySQL(QStringLiteral("update KINDS set CODE = :CODE, LABEL = :LABEL where CODE = :OLD_CODE"));
+        kinds.open();
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID from PEOPLE"));
+        q.addLookupField(QStringLiteral("KIND"), QStringLiteral("ID"), kinds, QStringLiteral("CODE"),
+                         QStringLiteral("LABEL"));
+        q.open();
+        QCOMPARE(q.field(QStringLiteral("KIND")).asString(), QStringLiteral("kind 1999"));
+        QVERIFY(kinds.locate(QStringLiteral("CODE"), {5}));
+        kinds.edit();
+        kinds.field(QStringLiteral("CODE")).setValue(1999);
+        kinds.field(QStringLiteral("LABEL")).setValue(QStringLiteral("renumbered"));
+        QCOMPARE(q.field(QStringLiteral("KIND")).asString(), QStringLiteral("renumbered"));  // the first row of the key
+    }
+
+    // Setting the same text again keeps the statement prepared and the
+    // fields as the window left them.
+    void sameSqlKeepsThePreparedStatementAndLabels()
+    {
+        Query q(conn());
+        const QString sql = QStringLiteral("select ID, NAME from PEOPLE");
+        q.setSQL(sql);
+        q.open();
+        q.field(QStringLiteral("NAME")).setDisplayLabel(QStringLiteral("Name"));
+        q.field(QStringLiteral("NAME")).setCurrency(true);
+        Field* name = &q.field(QStringLiteral("NAME"));
+        q.setSQL(sql);
+        QVERIFY(!q.isOpen());
+        q.open();
+        QCOMPARE(&q.field(QStringLiteral("NAME")), name);
+        QCOMPARE(q.field(QStringLiteral("NAME")).displayLabel(), QStringLiteral("Name"));
+        QVERIFY(q.field(QStringLiteral("NAME")).currency());
+        q.setSQL(QStringLiteral("select NAME, ID from PEOPLE"));
+        q.open();
+        QCOMPARE(q.field(QStringLiteral("NAME")).displayLabel(), QStringLiteral("NAME"));
+    }
+
+    // A statement running too long is stopped from another thread.
+    void runningStatementCanBeCancelled()
+    {
+        Query q(conn());
+        q.setSQL(QStringLiteral(
+            "select count(*) as N from rdb$types a, rdb$types b, rdb$types c, rdb$types d"));
+        std::thread canceller([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            conn().cancelOperation();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            q.open();
+            QFAIL("the statement ran to its end");
+        } catch (const Error& e) {
+            QVERIFY2(e.isCancelled(), qPrintable(e.message()));
+        }
+        canceller.join();
+        QVERIFY(timer.elapsed() < 10000);
+        QVERIFY(!q.isOpen());
+        q.setSQL(QStringLiteral("select count(*) as N from PEOPLE"));
+        q.open();  // the connection works on
+        QCOMPARE(q.field(QStringLiteral("N")).asInteger(), 0);
+    }
+
+    void sortOrderTexts_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("ordered");
+        QTest::newRow("plain") << "select * from T" << "select * from T order by 2";
+        QTest::newRow("own order") << "select * from T where A = :A order by B, C;"
+                                   << "select * from T where A = :A order by 2";
+        QTest::newRow("plan kept") << "select * from T plan (T index (X)) order by B"
+                                   << "select * from T plan (T index (X)) order by 2";
+        QTest::newRow("subquery's order") << "select a, (select first 1 b from u order by c) from T"
+                                          << "select a, (select first 1 b from u order by c) from T order by 2";
+        QTest::newRow("rows") << "select * from T order by A rows 10" << "select * from T order by 2 rows 10";
+        QTest::newRow("literal") << "select 'order by' from T" << "select 'order by' from T order by 2";
+        QTest::newRow("union") << "select a from T union select a from U order by 1"
+                               << "select a from T union select a from U order by 2";
+    }
+    void sortOrderTexts()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, ordered);
+        QCOMPARE(withOrderBy(sql, QStringLiteral("2")), ordered);
+    }
+
+    // Corners of the types that the SQL window and the imports meet.
+    void typeCorners()
+    {
+        scratch->exec(QStringLiteral(
+            "create table CORNERS (ID integer, LABEL varchar(12) character set utf8 collate unicode_ci, "
+            "FLAG boolean, AMOUNT numeric(18,4), SEEN timestamp)"));
+        Query q(conn());
+        q.setSQL(QStringLiteral("select * from CORNERS"));
+        q.setInsertSQL(QStringLiteral(
+            "insert into CORNERS (ID, LABEL, FLAG, AMOUNT, SEEN) values (:ID, :LABEL, :FLAG, :AMOUNT, :SEEN)"));
+        q.open();
+        QCOMPARE(q.field(QStringLiteral("LABEL")).size(), 12);  // characters, collated or not
+        q.append();
+        q.field(QStringLiteral("ID")).setValue(1);
+        q.field(QStringLiteral("FLAG")).setValue(true);
+        // 01:30 on the morning the clocks go forward in Britain.
+        q.field(QStringLiteral("SEEN")).setValue(QDateTime(QDate(2024, 3, 31), QTime(1, 30), Qt::UTC));
+        QVERIFY(q.post());
+        scratch->transaction().commit();
+        scratch->exec(QStringLiteral("update CORNERS set AMOUNT = 12345678901234.5678"));
+        q.open();
+        QCOMPARE(q.field(QStringLiteral("FLAG")).asBoolean(), true);
+        QCOMPARE(q.field(QStringLiteral("SEEN")).asDateTime().time(), QTime(1, 30));
+        QCOMPARE(q.field(QStringLiteral("AMOUNT")).asString(), QStringLiteral("12345678901234.5678"));
+        QCOMPARE(q.field(QStringLiteral("AMOUNT")).asMoney().units(), Q_INT64_C(123456789012345678));
+        Query find(conn());
+        find.setSQL(QStringLiteral("select ID from CORNERS where SEEN = :SEEN"));
+        find.setParam(QStringLiteral("SEEN"), q.field(QStringLiteral("SEEN")).value());
+        find.open();
+        QVERIFY(!find.isEmpty());
     }
 
     void closingTheConnectionClosesEverything()

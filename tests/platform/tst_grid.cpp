@@ -431,6 +431,8 @@ private slots:
         QTest::newRow("money") << "AMOUNT" << QVariant(-5.0) << QVariant(1000.0);
         QTest::newRow("dates, nulls first") << "PAID" << QVariant() << QVariant(QDate(2024, 1, 1));
     }
+    // The database sorts: the grid reads no more rows than it shows, and the
+    // current row stays on its record (kept by key).
     void headerClickSortsEveryRow()
     {
         QFETCH(QString, field);
@@ -442,6 +444,7 @@ private slots:
         add({599, QStringLiteral("Banana"), 1000.0, QDate(2024, 1, 1)});
         add({600, QStringLiteral("zed"), 0.5, QDate(2019, 1, 1)});
         auto q = items();
+        q->setKeepRowKey(QStringLiteral("ID"));
         DataGrid grid;
         grid.setDataset(q.get());
         show(grid);
@@ -450,22 +453,24 @@ private slots:
         q->setCurrentRow(1);
 
         clickHeader(grid, field);
-        QCOMPARE(grid.model().rowCount(), 600);
+        QVERIFY(q->canFetchMore());
+        QVERIFY2(grid.model().rowCount() < 300, qPrintable(QString::number(grid.model().rowCount())));
         QCOMPARE(shownValue(grid, 0, field), lowest);
-        QCOMPARE(shownValue(grid, 599, field), highest);
         QCOMPARE(q->field(QStringLiteral("ID")).asInteger(), 2);  // still on its record
         QCOMPARE(grid.view().currentIndex().row(), q->currentRow());
         QCOMPARE(grid.view().horizontalHeader()->sortIndicatorSection(), grid.columnOf(field));
+        q->last();
+        QCOMPARE(shownValue(grid, 599, field), highest);
 
         clickHeader(grid, field);
         QCOMPARE(shownValue(grid, 0, field), highest);
+        q->last();
         QCOMPARE(shownValue(grid, 599, field), lowest);
         QCOMPARE(grid.view().horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
         q->close();  // a reopened dataset sorts the same way
         q->open();
         QCOMPARE(shownValue(grid, 0, field), highest);
-        QCOMPARE(q->currentRow(), 0);
     }
 
     // At first a grid reads the rows it has room for (and one more, out of
@@ -557,7 +562,7 @@ private slots:
         q.setSQL(QStringLiteral("select ID, 1 / (ID - 400) as RATIO from ITEMS order by ID"));
         DataGrid grid;
         grid.setDataset(&q);
-        grid.sortBy(QStringLiteral("ID"), Qt::DescendingOrder);
+        grid.sortBy(QStringLiteral("RATIO"), Qt::DescendingOrder);
         QVERIFY_THROWS_EXCEPTION(db::Error, q.open());  // row 400 divides by zero
         QVERIFY(!q.isOpen());
         QCOMPARE(grid.model().rowCount(), 0);
@@ -768,6 +773,49 @@ private slots:
         QCOMPARE(q->currentRow(), 0);
         QCOMPARE(grid.view().currentIndex().row(), 0);
         QCOMPARE(grid.selectedKeys(), (QVariantList{2}));
+    }
+
+    // Escape gives the cell back its value (what was typed is not saved by
+    // the next row move); a second Escape cancels the row.
+    void escapeInACellRestoresItsValue()
+    {
+        add({1, QStringLiteral("Ann")});
+        add({2, QStringLiteral("Bob")});
+        auto q = items();
+        DataGrid grid;
+        grid.setDataset(q.get());
+        grid.setEditable(true);
+        show(grid);
+        q->open();
+        const QModelIndex name = grid.model().index(0, grid.columnOf(QStringLiteral("NAME")));
+        const QModelIndex amount = grid.model().index(0, grid.columnOf(QStringLiteral("AMOUNT")));
+
+        grid.view().setCurrentIndex(amount);
+        grid.view().edit(amount);
+        QPointer<QLineEdit> editor = grid.view().viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("12"));
+        QTest::keyClick(editor, Qt::Key_Return);  // kept: the row is being edited
+        QTRY_VERIFY(!editor);
+        QCOMPARE(q->field(QStringLiteral("AMOUNT")).asFloat(), 12.0);
+
+        grid.view().edit(name);
+        editor = grid.view().viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("typed"));
+        QCOMPARE(q->field(QStringLiteral("NAME")).asString(), QStringLiteral("typed"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QCOMPARE(q->field(QStringLiteral("NAME")).asString(), QStringLiteral("Ann"));
+        QCOMPARE(q->state(), db::DatasetState::Edit);  // the amount is still there
+
+        QTest::keyClick(&grid.view(), Qt::Key_Escape);
+        QCOMPARE(q->state(), db::DatasetState::Browse);
+        QCOMPARE(q->field(QStringLiteral("AMOUNT")).isNull(), true);
+        q->next();
+        QCOMPARE(stored(1, QStringLiteral("NAME")).toString(), QStringLiteral("Ann"));
+        QVERIFY(stored(1, QStringLiteral("AMOUNT")).isNull());
     }
 
     void readOnlyGridOpensNoEditor()
