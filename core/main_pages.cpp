@@ -723,10 +723,9 @@ void Tmainform::createOwnStatements()
         QStringLiteral("ADD1"),   QStringLiteral("ADD2"),     QStringLiteral("ADD3"),   QStringLiteral("ADD4"),
         QStringLiteral("POSTCODE"), QStringLiteral("TEL1"),   QStringLiteral("TEL2"),   QStringLiteral("MOBILE"),
         QStringLiteral("FAX"),    QStringLiteral("EMAIL"),    QStringLiteral("NOTE")};
-    db::UpdateSql sql = db::updateSqlFor(QStringLiteral("CONTACT"), QStringLiteral("CONTACTNUM"), columns, columns);
     // The database numbers a new contact; the number comes back into the row.
-    sql.insert += QStringLiteral(" returning CONTACTNUM");
-    db::applyUpdateSql(*contacts, sql);
+    db::applyUpdateSql(*contacts,
+                       db::updateSqlFor(QStringLiteral("CONTACT"), QStringLiteral("CONTACTNUM"), columns, columns));
     contacts->setKeepRowKey(QStringLiteral("CONTACTNUM"));
 }
 

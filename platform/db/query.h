@@ -146,7 +146,7 @@ private:
 // an index by key for lookups, kept and selected rows), the updater (the
 // edit statements, written column by column with their old values checked)
 // and, in forward-only mode, a cursor that holds one row at a time.
-class Query : public QObject, public TransactionUser {
+class Query : public QObject, public db::TransactionUser {
     Q_OBJECT
 
 public:
