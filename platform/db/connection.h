@@ -25,6 +25,9 @@ public:
 // Something that names a transaction (a dataset, a stored procedure) or
 // uses the connection's default one. The transaction tells it when it is
 // destroyed, so that it is never used afterwards: using it then throws.
+// (It is named at construction, perhaps before the transaction itself is
+// made, as members of one window are; it makes itself known to the
+// transaction at its first use.)
 class TransactionUser {
 public:
     virtual ~TransactionUser();
@@ -40,8 +43,9 @@ protected:
     Transaction& namedOrDefault(const Connection& connection, const char* what) const;
 
 private:
-    Transaction* named_ = nullptr;
-    bool lost_ = false;
+    mutable Transaction* named_ = nullptr;
+    mutable bool known_ = false;  // the transaction knows of it
+    mutable bool lost_ = false;
 };
 
 // One attachment to a practice database. A name with a host part

@@ -11,15 +11,29 @@
 #include <exception>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace db {
 
 using namespace Firebird;
 
+namespace {
+
+// The transactions that exist, so that one named and gone before its first
+// use is not used.
+std::unordered_set<const Transaction*>& liveTransactions()
+{
+    static std::unordered_set<const Transaction*> live;
+    return live;
+}
+
+}  // namespace
+
 Transaction::Transaction(Connection& connection)
     : connection_(connection), uncaughtAtStart_(std::uncaught_exceptions())
 {
     connection_.addClient(this);
+    liveTransactions().insert(this);
 }
 
 Transaction::~Transaction()
@@ -39,6 +53,7 @@ Transaction::~Transaction()
     if (connection_.defaultTransaction() == this)
         connection_.setDefaultTransaction(nullptr);
     connection_.removeClient(this);
+    liveTransactions().erase(this);
 }
 
 void Transaction::start()
@@ -185,7 +200,7 @@ void Transaction::rollbackQuietly()
 
 TransactionUser::~TransactionUser()
 {
-    if (named_)
+    if (named_ && known_)
         named_->removeUser(this);
 }
 
@@ -194,21 +209,30 @@ void TransactionUser::transactionGone(Transaction* transaction)
     if (named_ != transaction)
         return;
     named_ = nullptr;
+    known_ = false;
     lost_ = true;
 }
 
 void TransactionUser::nameTransaction(Transaction* transaction)
 {
-    if (named_)
-        named_->removeUser(this);
+    if (named_ && known_)
+        named_->removeUser(const_cast<TransactionUser*>(this));
     named_ = transaction;
+    known_ = false;
     lost_ = false;
-    if (named_)
-        named_->addUser(this);
 }
 
 Transaction& TransactionUser::namedOrDefault(const Connection& connection, const char* what) const
 {
+    if (named_ && !known_) {
+        if (liveTransactions().count(named_)) {
+            named_->addUser(const_cast<TransactionUser*>(this));
+            known_ = true;
+        } else {
+            named_ = nullptr;
+            lost_ = true;
+        }
+    }
     if (named_)
         return *named_;
     if (lost_)

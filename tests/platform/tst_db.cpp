@@ -714,6 +714,12 @@ private slots:
         QVERIFY(!q.isOpen());
         QVERIFY_THROWS_EXCEPTION(Error, q.open());
         QVERIFY_THROWS_EXCEPTION(Error, p.execProc());
+        // Named and gone before its first use.
+        auto early = std::make_unique<Transaction>(conn());
+        Query unused(conn(), early.get());
+        unused.setSQL(QStringLiteral("select ID from PEOPLE"));
+        early.reset();
+        QVERIFY_THROWS_EXCEPTION(Error, unused.open());
         {
             auto lost = std::make_unique<Transaction>(conn());
             conn().setDefaultTransaction(lost.get());
