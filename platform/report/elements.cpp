@@ -2,6 +2,8 @@
 
 #include "platform/money.h"
 #include "platform/report/measure.h"
+#include "platform/rtf/document.h"
+#include "platform/rtf/rtf.h"
 #include "platform/ui/dates.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -164,14 +166,21 @@ double RichTextElement::layout(const Row& row, Measure& measure, std::vector<Ite
     if (content.isEmpty())
         return rect.bottom();
 
-    auto document = std::make_shared<QTextDocument>();
-    document->setDefaultFont(font);
+    std::shared_ptr<QTextDocument> document;
+    if (content.startsWith(QLatin1String("{\\rtf"))) {
+        rtf::Document read;
+        rtf::readRtf(content.toUtf8(), read);
+        document.reset(read.body()->clone());
+    } else {
+        document = std::make_shared<QTextDocument>();
+        document->setDefaultFont(font);
+        if (Qt::mightBeRichText(content))
+            document->setHtml(content);
+        else
+            document->setPlainText(content);
+    }
     document->documentLayout()->setPaintDevice(measure.device());
     document->setDocumentMargin(0);
-    if (Qt::mightBeRichText(content))
-        document->setHtml(content);
-    else
-        document->setPlainText(content);
     document->setTextWidth(Measure::toPixels(rect.width()));
 
     auto lines = std::make_shared<std::vector<RichLine>>();

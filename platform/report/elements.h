@@ -120,14 +120,14 @@ public:
     double layout(const Row& row, Measure& measure, std::vector<Item>& items, QStringList& warnings) override;
 };
 
-// Formatted text (HTML, or plain text) laid out at the box's width. It
+// Formatted text (RTF, HTML or plain text) laid out at the box's width. It
 // grows its band when `stretch` is on, and may then run over pages.
 class RichTextElement : public Element {
 public:
     explicit RichTextElement(const QRectF& r) : Element(r) {}
 
     QString html;
-    std::function<QString(const Row&)> value;  // when set, the HTML or text for the row
+    std::function<QString(const Row&)> value;  // when set, the RTF, HTML or text for the row
     QFont font;  // the default font of the document
     bool stretch = true;
 

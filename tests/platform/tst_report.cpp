@@ -19,6 +19,7 @@ using namespace report;
 using kxtest::ModalDrivers;
 using kxtest::ScriptedDialogs;
 using ui::BoxKind;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -180,6 +181,20 @@ private slots:
         QCOMPARE(all.size(), 150);  // every line once, none cut through
         QCOMPARE(all.first(), QStringLiteral("Note line 1"));
         QCOMPARE(all.last(), QStringLiteral("Note line 150"));
+    }
+
+    void richTextTakesRtf()
+    {
+        Report report;
+        report.titleBand().addRichText(QRectF(0, 0, 180, 10),
+                                       u"{\\rtf1\\ansi Pain eased {\\b after} three sessions.\\par Review in May.\\par}"_s);
+        const Document document = report.prepare();
+        QStringList lines;
+        for (const Item& item : document.pages[0].items) {
+            for (const RichLine& line : item.linesInSlice())
+                lines << line.text;
+        }
+        QCOMPARE(lines.mid(0, 2), (QStringList{"Pain eased after three sessions.", "Review in May."}));
     }
 
     void emptyReports_data()
