@@ -118,6 +118,16 @@ QString practiceNameProblem(const QString& name)
     return {};
 }
 
+bool offerFirstPractice(const QString& path)
+{
+    settings::UserSettings key;
+    const QString saved = QStringLiteral("Current Database");
+    if (!key.readString(saved).trimmed().isEmpty())
+        return false;
+    key.writeString(saved, path);
+    return true;
+}
+
 void shareWithServer(const QString& file)
 {
     if (const group* firebird = getgrnam("firebird"))

@@ -53,6 +53,11 @@ extern const QString UnavailableProtocolMessage;
 // reason to show.
 QString practiceNameProblem(const QString& name);
 
+// Saves `path` as the user's "Current Database", which the login offers,
+// unless a practice is saved already; true when it saved it. Throws
+// settings::SettingsError.
+bool offerFirstPractice(const QString& path);
+
 // Lets the Firebird server's user read and write a practice file the
 // program copied, when the practice is reached through the server.
 void shareWithServer(const QString& file);

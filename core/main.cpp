@@ -681,6 +681,7 @@ bool Tmainform::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::Leave:
+    case QEvent::Hide:  // closed under the mouse: no Leave follows
         if (watched == hintSource_) {
             hintSource_ = nullptr;
             AppHint(QString());

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 
@@ -350,7 +351,7 @@ private:
     bool openFileBoxShown_ = false;
     QString panel0BeforeHint_;
     QString hintShown_;
-    QObject* hintSource_ = nullptr;
+    QPointer<QObject> hintSource_;
     // A page's mnemonic that is also a menu's opens the menu.
     bool menuTakesMnemonic(const QKeySequence& key);
 };

@@ -687,6 +687,7 @@ void Tmainform::buildHealthCoPage(QWidget* page)
 void Tmainform::buildContactsPage(QWidget* page)
 {
     ContactsGrid = makeGrid(QStringLiteral("contacts"));
+    ContactsGrid->setEditable(true);  // the address book is kept in its grid
     ContactsNavigator = new db::Navigator;
     ContactsNavigator->afterClick = [this](db::Navigator&, db::NavigatorButton button) {
         // Each change is saved at once; the list comes back after the commit.

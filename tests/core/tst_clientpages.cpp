@@ -7,6 +7,7 @@
 
 #include "platform/db/navigator.h"
 #include "platform/grid/datagrid.h"
+#include "platform/grid/gridmodel.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QToolButton>
 #include <QTableView>
 #include <QTabWidget>
+#include <QHideEvent>
 #include <QLabel>
 #include <QtTest>
 
@@ -356,6 +358,9 @@ private slots:
         QVERIFY(contacts.isOpen());
         QCOMPARE(mainform->ContactsNavigator->dataset(), &contacts);
         contacts.append();
+        // Typed into the grid's cell.
+        grid::GridModel& model = mainform->ContactsGrid->model();
+        QVERIFY(model.flags(model.index(contacts.currentRow(), 1)) & Qt::ItemIsEditable);
         contacts.field(QStringLiteral("SURNAME")).setValue(QStringLiteral("Okafor"));
         mainform->ContactsNavigator->button(db::NavigatorButton::Post)->click();
         QVERIFY(contacts.isOpen());
@@ -430,6 +435,11 @@ private slots:
         QApplication::sendEvent(clear, &enter);
         QCOMPARE(mainform->StatusPanel0->text(), QStringLiteral("Clear doctor"));
         QApplication::sendEvent(clear, &leave);
+        QCOMPARE(mainform->StatusPanel0->text(), before);
+        // A control closed under the mouse takes its hint with it.
+        QApplication::sendEvent(clear, &enter);
+        QHideEvent hidden;
+        QApplication::sendEvent(clear, &hidden);
         QCOMPARE(mainform->StatusPanel0->text(), before);
         // Of a hint "short|long" the long part shows.
         mainform->AppHint(QStringLiteral("Log in|Log in to a practice"));

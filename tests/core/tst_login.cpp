@@ -127,6 +127,23 @@ private slots:
         QCOMPARE(login.result(), int(QDialog::Rejected));  // still open
     }
 
+    // The practice the run script makes is offered at the first login, and
+    // never in place of one the user has saved.
+    void firstPracticeIsOfferedOnce()
+    {
+        LoginFixture fixture;
+        settings::UserSettings key;
+        key.deleteValue(QStringLiteral("Current Database"));
+        QVERIFY(practice::offerFirstPractice(QStringLiteral("/opt/kestrix/DATA/Practice.gdb")));
+        QVERIFY(!practice::offerFirstPractice(QStringLiteral("/elsewhere/Other.gdb")));
+        TLog_In login(*mainform);
+        QCOMPARE(login.ComboBox2->currentText(), QStringLiteral("/opt/kestrix/DATA/Practice.gdb"));
+        QCOMPARE(login.ComboBox1->currentText(), QStringLiteral("local"));
+        key.writeString(QStringLiteral("Current Database"), QString());
+        QVERIFY(practice::offerFirstPractice(QStringLiteral("/elsewhere/Other.gdb")));
+        key.deleteValue(QStringLiteral("Current Database"));
+    }
+
     void loginPrefillAndSave()
     {
         LoginFixture fixture;
