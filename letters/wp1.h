@@ -1,0 +1,96 @@
+#pragma once
+
+#include "letters/merge.h"
+#include "platform/db/transaction.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QMenuBar;
+class QToolBar;
+
+namespace rtf {
+class Document;
+}
+namespace wordproc {
+class Editor;
+}
+
+// "WordVorn", the letters window: every letter is written, merged, viewed
+// and saved here. The opener sets the inputs between creating and showing
+// it: `TemplateFile` (relative to the program folder; empty merges nothing)
+// and the merge values. A new letter saved while a client is current is
+// recorded for the client in LETTER.
+class TWPForm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TWPForm(QWidget* parent = nullptr);
+    ~TWPForm() override;
+
+    // Inputs.
+    QString TemplateFile;
+    letters::LetterMerge Values;  // the client, GP, health-company, group and amount placeholders
+    int ConsultantNumber = 0;
+    int PractitionerNumber = 0;
+
+    wordproc::Editor* WPRichText1 = nullptr;
+    rtf::Document& document();
+    const QString& fileName() const;
+
+    // Told as any letters window is destroyed, modal or not (set by the
+    // letters' wiring: the main window then forgets the window it holds).
+    static std::function<void(TWPForm*)> Destroyed;
+
+    // Loads a stored letter or a template; it shows unchanged.
+    bool LoadFile(const QString& path);
+    // Merges `TemplateFile` with the values (run at the first activation).
+    void ThisIsALetter();
+
+    // Menu commands.
+    void New1Click();
+    void Open1Click();
+    bool Save1Click();
+    bool SaveAs1Click();
+    void InsertFile1Click();
+    void DocumentDescription1Click();
+    void SavePart(int part);
+    void LoadPart(int part);
+    void PrintDirect();
+    void PrintWithDialog();
+    void PrintPageRange();
+    void Preview1Click();
+    void CreateObjectFromFile();
+    void InsertGraphic();
+    void StylesClick();
+
+    void reject() override;
+
+    db::Transaction IBTransaction1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setupUi();
+    void buildMenus(QMenuBar* bar);
+    void buildToolBar(QToolBar* bar);
+    void FormActivate();
+    bool FormCloseQuery();
+    // Saves the text: under its name, or under one asked for when it has
+    // none or `askName`. False when cancelled or failed (the text stays).
+    bool saveDocument(bool askName);
+    // After a save: records a new letter for the current client.
+    void recordLetter(bool existedBefore);
+    bool fileExists() const;
+    void readMergeSources();
+    QString askFileName(const QString& caption, bool forSaving, const QString& filter);
+
+    bool firstActivation_ = true;
+    QString startFolder_;
+    QAction* undo_ = nullptr;
+};
