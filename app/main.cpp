@@ -9,6 +9,7 @@
 #include "core/main.h"
 #include "core/splash.h"
 #include "diary/commands.h"
+#include "letters/commands.h"
 
 #include <QApplication>
 
@@ -40,6 +41,7 @@ int main(int argc, char* argv[])
     billing::attachCommands(*mainform);
     admin::attachCommands(*mainform);
     diary::attachCommands(*mainform);
+    letters::attachCommands(*mainform);
     frmBanner = new TfrmBanner;
 
     SplashScreen->hide();

@@ -283,6 +283,8 @@ QList<Command> commandTable()
         item("page|Account|Print duplicate of the original invoice", "SpeedButton11Click"),
         item("page|Groups|Add group", "AddGroupClick"),
         item("page|Groups|Select Invoice Comment for highlighted Invoice", "ToolButton20Click"),
+        needing(item("page|Groups|Click to create a Group letter", "ToolButton24Click"), Needs::Connection,
+                QStringLiteral("Please Log In first...")),
         item("page|Health Co.|Add Health Company", "AddHealthCompanyClick"),
     };
 }

@@ -756,6 +756,18 @@ void Tmainform::readLetterTitles(const settings::UserSettings& key)
     }
 }
 
+void Tmainform::SetLetterTitle(int type, const QString& title)
+{
+    const QList<LetterType>& types = letterTypes();
+    if (type < 0 || type >= types.size())
+        return;
+    LetterTitles[type + 1] = title;
+    setCommandCaption(QString::fromUtf8(types[type].letterHandler), title);
+    setCommandCaption(QString::fromUtf8(types[type].templateHandler), title);
+    if (type + 1 < ComboBox2->count())
+        ComboBox2->setItemText(type + 1, title);
+}
+
 void Tmainform::setCommandCaption(const QString& handler, const QString& caption)
 {
     const auto [firstAction, endActions] = commandActions_.equal_range(handler);
@@ -829,6 +841,10 @@ void Tmainform::BackupAtExit()
 bool Tmainform::FormCloseQuery()
 {
     if (ui::dialogs().question(QStringLiteral("Do you really want to exit?")) != ui::Answer::Yes)
+        return false;
+    // The letters window closes first, asking about unsaved text; its
+    // Cancel keeps the program open.
+    if (LettersWindow && !LettersWindow->close())
         return false;
     ui::BusyCursor busy;
     if (!DataModule2)

@@ -80,6 +80,10 @@ public:
     TDisplaywait* WaitNotice = nullptr;
     QWidget* DiaryWindow = nullptr;
     QWidget* LettersWindow = nullptr;
+    // The consultant of the next consultant letter, and the client it was
+    // chosen for (another client's letter starts without one).
+    int LetterConsultant = 0;
+    int LetterConsultantAccount = 0;
     QWidget* DayListWindow = nullptr;
     QString DayListDatabaseName;  // the practice the day list was opened on
     int LastPageIndex = 0;
@@ -93,6 +97,9 @@ public:
     // Captions of the Client Letters items: 0 "View Patient Letters", then the
     // six standard letters and the ten user-defined ones.
     QStringList LetterTitles;
+    // Gives letter type `type` (0 to 15, the order of letterTypes()) its
+    // title on the side bar, the Letters menu and the letters combo box.
+    void SetLetterTitle(int type, const QString& title);
 
     help::HelpRouter* HelpRouter1 = nullptr;
     QLabel* Image1 = nullptr;  // the background picture

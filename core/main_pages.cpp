@@ -661,9 +661,11 @@ void Tmainform::buildGroupsPage(QWidget* page)
     SpeedButton4->setProperty("available", false);
     QToolButton* addGroup = pageButton(QStringLiteral("page|Groups|Add group"));
     QToolButton* invoiceComment = pageButton(QStringLiteral("page|Groups|Select Invoice Comment for highlighted Invoice"));
+    QToolButton* groupLetter = pageButton(QStringLiteral("page|Groups|Click to create a Group letter"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(addGroup);
     buttons->addWidget(invoiceComment);
+    buttons->addWidget(groupLetter);
     buttons->addStretch();
     buttons->addWidget(SpeedButton4);
     auto* layout = new QVBoxLayout(page);

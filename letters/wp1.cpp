@@ -461,19 +461,12 @@ void TWPForm::recordLetter(bool existedBefore)
         return;
     if (ui::dialogs().question(QStringLiteral("Save this to the patients letter table?")) != ui::Answer::Yes)
         return;
-    rtf::DocumentInfo& info = document().info;
-    TInfoForm form(this);
-    form.TitleEdit->setText(info.title);
-    form.CommentEdit->setText(info.comment);
-    form.SubjectEdit->setText(info.subject);
-    if (ui::execModal(form) == QDialog::Accepted) {
-        info.title = form.TitleEdit->text();
-        info.comment = form.CommentEdit->text();
-        info.subject = form.SubjectEdit->text();
+    if (editDocumentInfo()) {
         QString error;
         if (!WPRichText1->save(fileName(), &error))
             ui::dialogs().warning(error);
     }
+    const rtf::DocumentInfo& info = document().info;
     try {
         const int account = int(DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).asInteger());
         letters::recordLetter(IBTransaction1, account, QFileInfo(fileName()).absoluteFilePath(), info.title);
@@ -504,7 +497,7 @@ void TWPForm::InsertFile1Click()
         ui::dialogs().warning(error);
 }
 
-void TWPForm::DocumentDescription1Click()
+bool TWPForm::editDocumentInfo()
 {
     rtf::DocumentInfo& info = document().info;
     TInfoForm form(this);
@@ -512,11 +505,17 @@ void TWPForm::DocumentDescription1Click()
     form.CommentEdit->setText(info.comment);
     form.SubjectEdit->setText(info.subject);
     if (ui::execModal(form) != QDialog::Accepted)
-        return;
+        return false;
     info.title = form.TitleEdit->text();
     info.comment = form.CommentEdit->text();
     info.subject = form.SubjectEdit->text();
-    document().body()->setModified(true);
+    return true;
+}
+
+void TWPForm::DocumentDescription1Click()
+{
+    if (editDocumentInfo())
+        document().body()->setModified(true);
 }
 
 void TWPForm::SavePart(int part)

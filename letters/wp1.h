@@ -86,6 +86,9 @@ private:
     bool saveDocument(bool askName);
     // After a save: records a new letter for the current client.
     void recordLetter(bool existedBefore);
+    // "Document Information" over the document's title, comment and
+    // subject; true when they were changed with OK.
+    bool editDocumentInfo();
     bool fileExists() const;
     void readMergeSources();
     QString askFileName(const QString& caption, bool forSaving, const QString& filter);

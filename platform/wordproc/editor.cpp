@@ -41,6 +41,10 @@ Editor::Editor(QWidget* parent) : QWidget(parent)
     tabs_->addTab(QStringLiteral("Footer"));
     layout->addWidget(tabs_);
 
+    // New text is written in a letter's usual font until the user picks another.
+    QFont font(QStringLiteral("Arial"), 11);
+    for (QTextDocument* text : {document_.body(), document_.header(), document_.footer()})
+        text->setDefaultFont(font);
     edit_->setDocument(document_.body());
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { showPart(Part(index)); });
     connect(edit_, &QTextEdit::customContextMenuRequested, this, &Editor::showContextMenu);
