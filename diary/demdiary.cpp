@@ -502,17 +502,46 @@ void TWPDiary::LoadResources()
         Resources.clear();
         ui::dialogs().info(QStringLiteral("Please go to Utilities and perform an update: \r") + db::errorText(e));
     }
-    const QSignalBlocker quiet(ResourceList);
-    ResourceList->clear();
-    VisibleResources1->clear();
+    showResourceLists();
+}
+
+void TWPDiary::showResourceLists()
+{
+    // The menu and the list are made again only when the resources changed
+    // (a new day mostly changes nothing but who works).
+    QStringList menu;
+    QList<QVariant> listed;
     for (const TResourceList& r : Resources) {
-        QAction* item = VisibleResources1->addAction(r.Caption);
-        item->setCheckable(true);
-        item->setChecked(r.Visible);
-        const int index = r.ListIndex;
-        connect(item, &QAction::triggered, this, [this, index] { ToggleResourceVisible(index); });
+        menu << r.Caption;
         if (r.Visible)
-            ResourceList->addItem(r.Caption, r.ResourceId);
+            listed << r.ResourceId;
+    }
+    QStringList shownMenu;
+    for (const QAction* item : VisibleResources1->actions())
+        shownMenu << item->text();
+    if (shownMenu != menu) {
+        VisibleResources1->clear();
+        for (const TResourceList& r : Resources) {
+            QAction* item = VisibleResources1->addAction(r.Caption);
+            item->setCheckable(true);
+            const int index = r.ListIndex;
+            connect(item, &QAction::triggered, this, [this, index] { ToggleResourceVisible(index); });
+        }
+    }
+    const QList<QAction*> items = VisibleResources1->actions();
+    for (size_t i = 0; i < Resources.size(); ++i)
+        items.at(int(i))->setChecked(Resources[i].Visible);
+
+    const QSignalBlocker quiet(ResourceList);
+    QList<QVariant> shownList;
+    for (int i = 0; i < ResourceList->count(); ++i)
+        shownList << ResourceList->itemData(i);
+    if (shownList != listed || shownMenu != menu) {
+        ResourceList->clear();
+        for (const TResourceList& r : Resources) {
+            if (r.Visible)
+                ResourceList->addItem(r.Caption, r.ResourceId);
+        }
     }
     ResourceList->setCurrentIndex(ResourceList->findData(SelectedResourceId));
 }

@@ -204,6 +204,8 @@ private:
     void beginHold();
     void endHold();
     void showDayTitle();
+    // The "Visible Resources" menu and the week view's list, after a load.
+    void showResourceLists();
     // The RESOURCEID of a day-view column (0 when it has none).
     int columnResource(int column) const;
     // The date a column stands for.

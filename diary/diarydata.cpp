@@ -62,6 +62,46 @@ planner::Item blockedItem(const db::Query& row, int column, const QDate& day, co
     return it;
 }
 
+// The fields of an appointment row, found once for a whole load.
+struct AppointmentFields {
+    explicit AppointmentFields(const db::Query& rows)
+        : id(rows.field(QStringLiteral("ACTIVITYID"))),
+          start(rows.field(QStringLiteral("STARTTIME"))),
+          end(rows.field(QStringLiteral("ENDTIME"))),
+          icon(rows.field(QStringLiteral("ICONINDEX"))),
+          subject(rows.field(QStringLiteral("SUBJECT"))),
+          account(rows.field(QStringLiteral("ACCOUNT"))),
+          colour(rows.field(QStringLiteral("SHOWTIMEAS")))
+    {
+    }
+    const db::Field &id, &start, &end, &icon, &subject, &account, &colour;
+};
+
+int intOf(const db::Field& field, int fallback = 0) { return field.isNull() ? fallback : int(field.asInteger()); }
+
+// The current row of an appointment as the planner shows it.
+planner::Item appointmentItem(const AppointmentFields& row, int column, planner::CaptionType captionType,
+                              const planner::PlannerModel& model)
+{
+    planner::Item it;
+    it.kind = int(DiaryItemKind::Appointment);
+    it.tag = intOf(row.id);
+    it.column = column;
+    // A time that cannot be read puts the item at the top of the day, one
+    // slot long, where it can be seen and mended.
+    it.start = diarytime::fromText(row.start.asString()).value_or(model.rowStart(0));
+    it.end = diarytime::fromText(row.end.asString()).value_or(it.start + model.interval());
+    it.image = intOf(row.icon, 2);
+    it.captionType = captionType;
+    it.text = row.subject.asString().trimmed();
+    if (captionType == planner::CaptionType::Text || captionType == planner::CaptionType::TimeText)
+        it.captionText = it.text;
+    it.object = intOf(row.account);
+    if (const auto colour = colours::standardByIdentifier(row.colour.asString()))
+        it.trackColour = colours::toQColor(*colour);
+    return it;
+}
+
 }  // namespace
 
 bool RestrictedType::allowedOn(const QDate& date) const { return (Days & WeekdayBit(date)) != 0; }
@@ -80,14 +120,13 @@ DiaryData::DiaryData(db::Connection& connection)
     : PatSearch(connection, &searchtransaction),
       connection_(connection),
       ReadTransaction(connection),
-      AVAILABILITYTRANS(connection),
       UpdateTransaction(connection),
       searchtransaction(connection),
       tblresources(connection, &ReadTransaction),
       tblactivities(connection, &ReadTransaction),
       weekactivities(connection, &ReadTransaction),
-      DSAVAILABILITY(connection, &AVAILABILITYTRANS),
-      weekavailability(connection, &AVAILABILITYTRANS),
+      DSAVAILABILITY(connection, &ReadTransaction),
+      weekavailability(connection, &ReadTransaction),
       RestrictApts(connection, &ReadTransaction),
       activityid(connection, &UpdateTransaction),
       addappointment(connection, &UpdateTransaction),
@@ -97,8 +136,10 @@ DiaryData::DiaryData(db::Connection& connection)
       fetchaccount(connection, &ReadTransaction)
 {
     // Reading never holds the shared transaction: committing that one would
-    // close the main window's current client and lists.
-    for (db::Transaction* t : {&ReadTransaction, &AVAILABILITYTRANS, &searchtransaction})
+    // close the main window's current client and lists. The diary's own is
+    // read-only and read committed, so it sees every commit and can stay
+    // open from one load to the next.
+    for (db::Transaction* t : {&ReadTransaction, &searchtransaction})
         t->setReadOnly(true);
     tblresources.setSQL(QStringLiteral("select * from RESOURCES order by RESORDER"));
     tblactivities.setSQL(AppointmentColumnsRead + QStringLiteral("where STARTDATE between :DATE1 and :DATE2"));
@@ -147,35 +188,10 @@ std::vector<TResourceList> DiaryData::LoadResources(const QDate& date)
         }
     } catch (...) {
         tblresources.close();
-        if (ReadTransaction.active())
-            ReadTransaction.commit();
         throw;
     }
     tblresources.close();
-    ReadTransaction.commit();
     return resources;
-}
-
-planner::Item DiaryData::AppointmentItem(const db::Query& row, int column, planner::CaptionType captionType,
-                                         int dayStart, int interval)
-{
-    planner::Item it;
-    it.kind = int(DiaryItemKind::Appointment);
-    it.tag = intOf(row, "ACTIVITYID");
-    it.column = column;
-    // A time that cannot be read puts the item at the top of the day, one
-    // slot long, where it can be seen and mended.
-    it.start = diarytime::fromText(row.field(QStringLiteral("STARTTIME")).asString()).value_or(dayStart);
-    it.end = diarytime::fromText(row.field(QStringLiteral("ENDTIME")).asString()).value_or(it.start + interval);
-    it.image = intOf(row, "ICONINDEX", 2);
-    it.captionType = captionType;
-    it.text = row.field(QStringLiteral("SUBJECT")).asString().trimmed();
-    if (captionType == planner::CaptionType::Text || captionType == planner::CaptionType::TimeText)
-        it.captionText = it.text;
-    it.object = intOf(row, "ACCOUNT");
-    if (const auto colour = colours::standardByIdentifier(row.field(QStringLiteral("SHOWTIMEAS")).asString()))
-        it.trackColour = colours::toQColor(*colour);
-    return it;
 }
 
 void DiaryData::LoadDay(planner::PlannerModel& model, const QDate& date, planner::CaptionType captionType,
@@ -243,16 +259,16 @@ void DiaryData::addAppointments(planner::PlannerModel& model, db::Query& appoint
                                 const std::function<void(const QString&)>& report)
 {
     appointments.open();
+    const AppointmentFields fields(appointments);
     forEachRow(
         appointments,
         [&](db::Query& row) {
             const int column = columnOf(row);
             if (column >= 0 && column < model.columnCount())
-                model.addItem(AppointmentItem(row, column, captionType, model.rowStart(0), model.interval()));
+                model.addItem(appointmentItem(fields, column, captionType, model));
         },
         report);
     appointments.close();
-    ReadTransaction.commit();
 }
 
 void DiaryData::addBlockedPeriods(db::Query& periods, const std::function<void(db::Query&)>& place,
@@ -266,8 +282,6 @@ void DiaryData::addBlockedPeriods(db::Query& periods, const std::function<void(d
         report(QString::fromUtf8(e.what()));
     }
     periods.close();
-    if (AVAILABILITYTRANS.active())
-        AVAILABILITYTRANS.commit();
 }
 
 std::vector<RestrictedType> DiaryData::RestrictedTypes(int resourceId)
@@ -287,7 +301,6 @@ std::vector<RestrictedType> DiaryData::RestrictedTypes(int resourceId)
         types.push_back(t);
     }
     RestrictApts.close();
-    ReadTransaction.commit();
     return types;
 }
 
@@ -297,7 +310,6 @@ int DiaryData::FetchPatAccount(int activityId)
     fetchaccount.open();
     const int account = fetchaccount.isEmpty() ? 0 : intOf(fetchaccount, "ACCOUNT");
     fetchaccount.close();
-    ReadTransaction.commit();
     return account;
 }
 

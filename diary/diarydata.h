@@ -137,10 +137,6 @@ public:
                                                   const planner::PlannerModel& model);
     // The seven day columns of the week from `monday`.
     static QList<planner::Column> WeekColumns(const QDate& monday);
-    // An appointment row as the planner shows it.
-    // A time that cannot be read puts the item at `dayStart`, `interval` long.
-    static planner::Item AppointmentItem(const db::Query& row, int column, planner::CaptionType captionType,
-                                         int dayStart, int interval);
 
 private:
     // Runs `work` in UpdateTransaction and commits; rolls back and throws on.
@@ -154,7 +150,6 @@ private:
 
     db::Connection& connection_;
     db::Transaction ReadTransaction;
-    db::Transaction AVAILABILITYTRANS;
     db::Transaction UpdateTransaction;
     db::Transaction searchtransaction;
     db::Query tblresources;

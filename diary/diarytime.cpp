@@ -14,6 +14,18 @@ QString toText(int minute)
 
 std::optional<int> fromText(const QString& text)
 {
+    // The diary's own "HH:MM:SS" (or "HH:MM"), read without the pattern.
+    const auto digit = [&](int i) { return text.at(i).isDigit() ? text.at(i).unicode() - '0' : -1; };
+    if ((text.size() == 8 || text.size() == 5) && text.at(2) == QLatin1Char(':') &&
+        (text.size() == 5 || text.at(5) == QLatin1Char(':'))) {
+        const int h1 = digit(0), h2 = digit(1), m1 = digit(3), m2 = digit(4);
+        const bool seconds = text.size() == 5 || (digit(6) >= 0 && digit(7) >= 0 && digit(6) < 6);
+        if (h1 >= 0 && h2 >= 0 && m1 >= 0 && m1 < 6 && m2 >= 0 && seconds) {
+            const int hour = h1 * 10 + h2;
+            if (hour < 24)
+                return hour * 60 + m1 * 10 + m2;
+        }
+    }
     static const QRegularExpression pattern(QStringLiteral(
         R"(^\s*(\d{1,2})\s*[:.]\s*(\d{1,2})(?:\s*[:.]\s*(\d{1,2})(?:[.,]\d*)?)?\s*(?:([AaPp])\.?\s*[Mm]\.?)?\s*$)"));
     const QRegularExpressionMatch match = pattern.match(text);

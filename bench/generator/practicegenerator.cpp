@@ -245,8 +245,9 @@ private:
             practitionerNames_.push_back(p.first + QLatin1Char(' ') + p.surname);
             if (dormant)
                 continue;
+            static const int titleColours[] = {65535, 16776960, 65280, 12632256, 16777215};
             resources.write({number, p.first + QLatin1Char(' ') + p.surname, number, "1", "1", "1", "1", "1", "1",
-                             "0", "0", QTime(8, 0), QTime(18, 0), 65535});
+                             "0", "0", QTime(8, 0), QTime(18, 0), titleColours[number % 5]});
         }
     }
 
@@ -614,14 +615,16 @@ private:
 
     // ------------------------------------------------------------ diary
 
-    // Weekday appointments in half-hour slotOrder from 8 to 6, spread evenly
-    // over the practitioners' diaries.
+    // Weekday appointments in half-hour slots from 8 to 6, spread evenly
+    // over the practitioners' diaries, a few booked twice over; each
+    // practitioner away for a week a year and on a training afternoon a
+    // month; and the practice's restricted appointment types.
     void writeDiary()
     {
         TableWriter diary = writer(QStringLiteral("DIARYTWO"),
                                    {"ACTIVITYID", "RESOURCEID", "ACCOUNT", "STARTDATE", "ENDDATE", "STARTTIME", "ENDTIME",
                                     "SUBJECT", "NOTES", "SHOWTIMEAS", "ACTIVITYTYPENAME", "BACKCOLOUR", "ALLDAY",
-                                    "CREATEDBY", "CREATEDON"});
+                                    "CREATEDBY", "CREATEDON", "ICONINDEX"});
         const QDate first = sizes_.until.addYears(-sizes_.diaryYears()).addDays(1);
         std::vector<QDate> days;
         for (QDate d = first; d <= sizes_.until; d = d.addDays(1)) {
@@ -632,6 +635,15 @@ private:
         const double perDiaryDay = double(sizes_.appointments()) / (double(days.size()) * sizes_.practitioners());
         static const QStringList colours = {"clBlue", "clGreen", "clYellow", "clTeal"};
         int id = 0;
+        const auto appointment = [&](int resource, const QDate& day, const QTime& start) {
+            const Client& c = clients_[size_t(random_.below(int(clients_.size())))];
+            const Person& p = c.person;
+            diary.write({++id, resource, c.account, day, day, start.toString(QStringLiteral("hh:mm:ss")),
+                         start.addSecs(1800).toString(QStringLiteral("hh:mm:ss")),
+                         QString::number(c.account) + QLatin1Char(' ') + p.first + QLatin1Char(' ') + p.surname,
+                         names::Tariff[size_t(random_.chance(0.8) ? 1 : 0)].line, random_.pick(colours), "Appt",
+                         8454143, 0, "SYSDBA", day.addDays(-random_.between(1, 30)), 1});
+        };
         for (const QDate& day : days) {
             for (int resource = 1; resource <= sizes_.practitioners(); ++resource) {
                 int count = int(perDiaryDay) + (random_.chance(perDiaryDay - int(perDiaryDay)) ? 1 : 0);
@@ -642,14 +654,33 @@ private:
                     std::swap(slotOrder[size_t(k)], slotOrder[size_t(k + random_.below(SlotsPerDay - k))]);
                 std::sort(slotOrder.begin(), slotOrder.begin() + count);
                 for (int k = 0; k < count; ++k) {
-                    const Client& c = clients_[size_t(random_.below(int(clients_.size())))];
                     const QTime start = QTime(8, 0).addSecs(slotOrder[size_t(k)] * 1800);
-                    const Person& p = c.person;
-                    diary.write({++id, resource, c.account, day, day, start.toString(QStringLiteral("hh:mm:ss")),
-                                 start.addSecs(1800).toString(QStringLiteral("hh:mm:ss")),
-                                 p.title + QLatin1Char(' ') + p.first + QLatin1Char(' ') + p.surname,
-                                 names::Tariff[size_t(random_.chance(0.8) ? 1 : 0)].line, random_.pick(colours),
-                                 "Appt", 8454143, 0, "SYSDBA", day.addDays(-random_.between(1, 30))});
+                    appointment(resource, day, start);
+                    if (random_.chance(0.03))
+                        appointment(resource, day, start.addSecs(900));
+                }
+            }
+        }
+        writeDiaryBlocks(first);
+        TableWriter types = writer(QStringLiteral("RESTRICTAPT"),
+                                   {"NUM", "RESOURCE", "CAPTION", "COLOUR", "DAYS", "STARTTIME", "ENDTIME"});
+        types.write({1, 0, "New assessment", 255, 62, QTime(8, 0), QTime(12, 0)});
+        types.write({2, 0, "Follow-up", 32768, 62, QTime(8, 0), QTime(18, 0)});
+        types.write({3, 1, "Hydrotherapy", 16776960, 20, QTime(13, 0), QTime(17, 0)});
+    }
+
+    void writeDiaryBlocks(const QDate& first)
+    {
+        TableWriter blocks = writer(QStringLiteral("RESOURCEAVAILABILITY"),
+                                    {"RESNUM", "RESOURCE", "THEDATE", "ENDDATE", "STARTTIME", "ENDTIME", "REASON"});
+        int number = 0;
+        for (int resource = 1; resource <= sizes_.practitioners(); ++resource) {
+            for (QDate month(first.year(), first.month(), 1); month <= sizes_.until; month = month.addMonths(1)) {
+                const QDate training = month.addDays(random_.below(month.daysInMonth()));
+                blocks.write({++number, resource, training, training, QTime(13, 0), QTime(17, 0), "Training"});
+                if (month.month() == 1 + resource % 12) {
+                    const QDate away = month.addDays(random_.below(20));
+                    blocks.write({++number, resource, away, away.addDays(4), QTime(8, 0), QTime(18, 0), "Holiday"});
                 }
             }
         }

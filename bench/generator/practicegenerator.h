@@ -21,7 +21,8 @@ struct PracticeSizes {
     // The rest follow from the number of clients, as in a real practice.
     int practitioners() const { return 10; }  // also the diary's resources
     int diaryYears() const { return std::min(years, 3); }
-    int appointments() const { return clients * 3 / 2; }
+    // A busy diary: most half-hour slots of a working day are booked.
+    int appointments() const { return clients * 5 / 2; }
     int gps() const { return std::max(5, clients / 250); }
     int consultants() const { return std::max(3, clients / 1000); }
     int groups() const { return std::max(2, clients / 500); }

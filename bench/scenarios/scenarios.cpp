@@ -10,11 +10,14 @@
 #include "core/datamod.h"
 #include "core/datamod2.h"
 #include "core/main.h"
+#include "diary/demdiary.h"
 #include "platform/db/storedproc.h"
 #include "platform/grid/datagrid.h"
 #include "platform/report/previewwindow.h"
 #include "platform/ui/modal.h"
 
+#include <QCalendarWidget>
+#include <QComboBox>
 #include <QTabWidget>
 
 #include <memory>
@@ -108,11 +111,14 @@ public:
         query_.setSQL(sql);
     }
     // Opens with the parameter and reads up to `rows` rows (AllRows: every row).
-    db::Query& read(const QVariant& value, int rows = Screenful)
+    db::Query& read(const QVariant& value, int rows = Screenful) { return readWith(QVariantList{value}, rows); }
+    // Opens with a value for each parameter, in the order they are named.
+    db::Query& readWith(const QVariantList& values, int rows)
     {
         query_.close();
-        if (!query_.paramNames().isEmpty())
-            query_.setParam(query_.paramNames().first(), value);
+        const QStringList names = query_.paramNames();
+        for (int i = 0; i < names.size() && i < values.size(); ++i)
+            query_.setParam(names.at(i), values.at(i));
         query_.open();
         if (rows == AllRows)
             query_.recordCount();
@@ -467,6 +473,108 @@ private:
     int invoice_;
     db::Transaction transaction_;
     BareQuery config_, client_, company_, invoiceRow_, comment_, lines_;
+
+// ---------------------------------------------------------------- 7. the diary
+
+// The diary's busiest day and its busiest resource's busiest week.
+struct DiaryFacts {
+    QDate busiestDay;
+    int busiestResource = 0;
+    QDate busiestMonday;
+};
+
+DiaryFacts readDiaryFacts(BareDatabase& database)
+{
+    DiaryFacts facts;
+    facts.busiestDay = BareQuery(database, QStringLiteral("select first 1 STARTDATE from DIARYTWO where 1 = :one "
+                                                          "group by STARTDATE order by count(*) desc"))
+                           .read(1, 1)
+                           .fieldAt(0)
+                           .asDate();
+    facts.busiestResource = int(BareQuery(database, QStringLiteral("select first 1 RESOURCEID from DIARYTWO where 1 = :one "
+                                                                   "group by RESOURCEID order by count(*) desc"))
+                                    .read(1, 1)
+                                    .fieldAt(0)
+                                    .asInteger());
+    facts.busiestMonday =
+        BareQuery(database, QStringLiteral("select first 1 dateadd(-mod(extract(weekday from STARTDATE) + 6, 7) day to "
+                                           "STARTDATE) from DIARYTWO where RESOURCEID = :resource group by 1 "
+                                           "order by count(*) desc"))
+            .read(facts.busiestResource, 1)
+            .fieldAt(0)
+            .asDate();
+    return facts;
+}
+
+const QString DiaryResources = QStringLiteral("select * from RESOURCES order by RESORDER");
+const QString DiaryAppointmentColumns = QStringLiteral(
+    "select ACTIVITYID, RESOURCEID, STARTDATE, STARTTIME, ENDTIME, ICONINDEX, SUBJECT, ACCOUNT, SHOWTIMEAS from DIARYTWO ");
+
+// The diary open on another day; the user picks a day in the calendar and
+// the diary reads the resources and the day (or week) and paints it. The
+// diary is made once and kept, as the user keeps it open.
+class DiaryScenario : public Scenario {
+public:
+    DiaryScenario(BareDatabase& bare, const QDate& day, int resource, bool week)
+        : day_(day),
+          resource_(resource),
+          week_(week),
+          resources_(bare, DiaryResources),
+          appointments_(bare, DiaryAppointmentColumns +
+                                  (week ? QStringLiteral("where RESOURCEID = :resource and STARTDATE between :monday and :sunday")
+                                        : QStringLiteral("where STARTDATE between :date1 and :date2"))),
+          blocked_(bare, week ? QStringLiteral("select * from RESOURCEAVAILABILITY where RESOURCE = :resource and "
+                                               "THEDATE <= :sunday and ENDDATE >= :monday")
+                              : QStringLiteral("select * from RESOURCEAVAILABILITY where :date1 between THEDATE and ENDDATE"))
+    {
+    }
+    ~DiaryScenario() override { delete diary_; }
+    QString name() const override
+    {
+        return week_ ? QStringLiteral("7 diary week view") : QStringLiteral("7 diary day view");
+    }
+    bool interactive() const override { return true; }
+    void beforeProgram() override
+    {
+        if (!diary_) {
+            diary_ = new TWPDiary;
+            diary_->setAttribute(Qt::WA_DeleteOnClose, false);
+            diary_->resize(1400, 900);
+            if (week_) {
+                diary_->SelectedResourceId = resource_;
+                diary_->SelectedResourceCaption = QStringLiteral("Busiest");
+                diary_->ViewList->setCurrentIndex(1);
+            }
+        }
+        // Another week, so that the timed choice loads anew.
+        diary_->monthcalendar1->setSelectedDate(day_.addDays(-14));
+        paintNow(*diary_);
+    }
+    void program() override
+    {
+        diary_->monthcalendar1->setSelectedDate(day_);
+        paintNow(*diary_);
+    }
+    // The resources, the appointments and the blocked periods.
+    void bare() override
+    {
+        resources_.readWith({}, AllRows);
+        if (week_) {
+            const QDate monday = day_.addDays(1 - day_.dayOfWeek());
+            appointments_.readWith({resource_, monday, monday.addDays(6)}, AllRows);
+            blocked_.readWith({resource_, monday.addDays(6), monday}, AllRows);
+        } else {
+            appointments_.readWith({day_, day_}, AllRows);
+            blocked_.readWith({day_}, AllRows);
+        }
+    }
+
+private:
+    QDate day_;
+    int resource_;
+    bool week_;
+    TWPDiary* diary_ = nullptr;
+    BareQuery resources_, appointments_, blocked_;
 };
 
 }  // namespace
@@ -514,6 +622,13 @@ std::vector<Figure> runScenarios(const QString& practice, int repeats, const QSt
     run(giveTreatment);
     InvoicePreviewScenario invoicePreview(bare, facts.busiestClient, facts.largestInvoice);
     run(invoicePreview);
+
+    const DiaryFacts diary = readDiaryFacts(bare);
+    DiaryScenario dayView(bare, diary.busiestDay, 0, false);
+    run(dayView);
+    // The Wednesday of the busiest week.
+    DiaryScenario weekView(bare, diary.busiestMonday.addDays(2), diary.busiestResource, true);
+    run(weekView);
 
     std::stable_sort(figures.begin(), figures.end(),
                      [](const Figure& a, const Figure& b) { return a.scenario.left(1) < b.scenario.left(1); });
