@@ -473,6 +473,7 @@ private:
     int invoice_;
     db::Transaction transaction_;
     BareQuery config_, client_, company_, invoiceRow_, comment_, lines_;
+};
 
 // ---------------------------------------------------------------- 7. the diary
 
