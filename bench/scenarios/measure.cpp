@@ -69,12 +69,12 @@ Figure measure(Scenario& scenario, int repeats)
         bare.push_back(bareRun.ms);
     }
     return {scenario.name(), scenario.interactive(), scenario.readsDatabase(), median(program), median(paint),
-            median(own),     median(bare),          peakMemoryKb()};
+            median(own),     median(bare),          peakMemoryKb(),          scenario.heldKb()};
 }
 
 void printTable(QTextStream& out, const std::vector<Figure>& figures)
 {
-    const QString row = QStringLiteral("%1 %2 %3 %4 %5 %6 %7  %8\n");
+    const QString row = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8  %9\n");
     out << row.arg(QStringLiteral("scenario"), -44)
                .arg(QStringLiteral("program ms"), 10)
                .arg(QStringLiteral("paint ms"), 8)
@@ -82,6 +82,7 @@ void printTable(QTextStream& out, const std::vector<Figure>& figures)
                .arg(QStringLiteral("ratio"), 6)
                .arg(QStringLiteral("w/o paint"), 9)
                .arg(QStringLiteral("peak MB"), 7)
+               .arg(QStringLiteral("held MB"), 7)
                .arg(QStringLiteral("target"));
     for (const Figure& f : figures) {
         out << row.arg(f.scenario, -44)
@@ -91,10 +92,11 @@ void printTable(QTextStream& out, const std::vector<Figure>& figures)
                    .arg(number(f.ratio(), 6, 2, f.readsDatabase))
                    .arg(number(f.ratioWithoutPaint(), 9, 2, f.readsDatabase))
                    .arg(number(double(f.peakKb) / 1024.0, 7, 0))
+                   .arg(number(double(f.heldKb) / 1024.0, 7, 1, f.heldKb >= 0))
                    .arg(f.meetsTarget() ? QStringLiteral("met") : QStringLiteral("MISSED"));
     }
     out << "paint: the program's time painting windows; ratio: program / bare; w/o paint: median of each\n"
-           "program run less its painting, / bare\n"
+           "program run less its painting, / bare; held: the most memory a run over many rows held\n"
            "target: w/o paint at most 1.5, and the interactive steps (2, 3) painted within 100 ms\n";
     out.flush();
 }

@@ -26,6 +26,10 @@ public:
     virtual void beforeBare() {}
     virtual void bare() {}
     virtual void afterBare() {}
+
+    // For work over many rows: the most memory the program's runs held above
+    // what the process held before them, in kilobytes (-1: not measured).
+    virtual long heldKb() const { return -1; }
 };
 
 struct Figure {
@@ -40,6 +44,7 @@ struct Figure {
     double ownMs = 0.0;
     double bareMs = 0.0;     // median
     long peakKb = 0;         // the process's peak memory after the scenario
+    long heldKb = -1;        // see Scenario::heldKb()
     double ratio() const { return programMs / bareMs; }
     // The program's own work beside the database's: painting is the toolkit's.
     double ratioWithoutPaint() const { return ownMs / bareMs; }

@@ -4,6 +4,7 @@
 #include "billing/commands.h"
 #include "billing/qrmdform.h"
 #include "billing/selecttreatment.h"
+#include "bench/scenarios/datalayer.h"
 #include "bench/scenarios/harness.h"
 #include "clients/clientsearch.h"
 #include "core/common.h"
@@ -623,6 +624,7 @@ std::vector<Figure> runScenarios(const QString& practice, int repeats, const QSt
     run(giveTreatment);
     InvoicePreviewScenario invoicePreview(bare, facts.busiestClient, facts.largestInvoice);
     run(invoicePreview);
+    runDataLayerScenarios(practice, run);
 
     const DiaryFacts diary = readDiaryFacts(bare);
     DiaryScenario dayView(bare, diary.busiestDay, 0, false);

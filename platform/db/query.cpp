@@ -379,6 +379,7 @@ public:
         query_.close();
         if (query_.statement_)
             query_.statement_->release();
+        query_.otherOrders_.clear();
         query_.updater_->release();
     }
 
@@ -409,6 +410,7 @@ Query::~Query()
         qWarning() << "closing a dataset failed:" << errorText(e);
     }
     statement_.reset();
+    otherOrders_.clear();
     updater_.reset();
     connection_.removeClient(client_.get());
 }
@@ -435,6 +437,7 @@ void Query::setSQL(const QString& sql)
         return;  // the same statement: it stays prepared, the fields keep their labels
     sql_ = sql;
     statement_.reset();
+    otherOrders_.clear();
     fields_.clear();
     fieldIndex_.clear();
     const QStringList names = paramCheck_ ? parseNamedParams(sql).names : QStringList();
@@ -557,21 +560,31 @@ QString Query::statementText() const
         order += QStringLiteral(" collate UNICODE_CI");
     if (sortOrder_ == Qt::DescendingOrder)
         order += QStringLiteral(" desc");
-    // Equal values in the order of their key, the same at every open.
-    const Field* key = keepRowKey_.isEmpty() ? nullptr : findField(keepRowKey_);
-    if (key && key != sortBy && sortsInDatabase(*key))
-        order += QStringLiteral(", ") + QString::number(key->index_ + 1);
+    // The column alone, so that an index on it can give the rows in order
+    // (a second column, the key, would make the database sort them all).
     return withOrderBy(sql_, order);
 }
 
 Statement& Query::mainStatement()
 {
     const QString text = statementText();
-    if (!statement_ || statementSource_ != text) {
+    if (statement_ && statementSource_ == text)
+        return *statement_;
+    // The statement in each order the user sorted by stays prepared, for
+    // the next sort by that column.
+    if (statement_) {
+        if (otherOrders_.size() >= 4)
+            otherOrders_.erase(otherOrders_.begin());
+        otherOrders_[statementSource_] = std::move(statement_);
+    }
+    if (const auto kept = otherOrders_.find(text); kept != otherOrders_.end()) {
+        statement_ = std::move(kept->second);
+        otherOrders_.erase(kept);
+    } else {
         ParsedSql parsed = paramCheck_ ? parseNamedParams(text) : ParsedSql{text, {}};
         statement_ = std::make_unique<Statement>(connection_, parsed.sql, parsed.names);
-        statementSource_ = text;
     }
+    statementSource_ = text;
     return *statement_;
 }
 

@@ -275,9 +275,8 @@ public:
     // what sorting in the database saves. Calculated and lookup fields exist
     // only here: for them the rest of the result is fetched and sorted in
     // place, the current row staying on its record. Every later open sorts
-    // the same way. Nulls sort lowest; equal values keep no particular order
-    // (the key's, when there is one). An empty name gives the statement's own
-    // order from the next open.
+    // the same way. Nulls sort lowest; equal values come in the database's
+    // order. An empty name gives the statement's own order from the next open.
     void setSortOrder(const QString& fieldName, Qt::SortOrder order = Qt::AscendingOrder);
     const QString& sortField() const { return sortField_; }
     Qt::SortOrder sortOrder() const { return sortOrder_; }
@@ -408,6 +407,7 @@ private:
     std::unique_ptr<detail::Updater> updater_;
     std::unique_ptr<detail::Statement> statement_;
     QString statementSource_;  // the text statement_ was made from
+    std::map<QString, std::unique_ptr<detail::Statement>> otherOrders_;  // by text
     std::vector<CalculatedDef> calculatedDefs_;
     std::vector<std::unique_ptr<Field>> fields_;
     std::map<QString, int> fieldIndex_;
