@@ -1,6 +1,7 @@
 #include "diary/addresource.h"
 
 #include "core/datamod.h"
+#include "core/main.h"
 #include "diary/stcolors.h"
 #include "platform/db/navigator.h"
 #include "platform/db/updatesql.h"
@@ -176,6 +177,8 @@ void TAddResource::setupUi()
     layout->addLayout(buttons);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(Pages, &QTabWidget::currentChanged, this, &TAddResource::pageChanged);
+    if (mainform && mainform->HelpRouter1)
+        mainform->HelpRouter1->attach(this, QStringLiteral("Diary_setup.htm"));
     // It opens on the grid of resources.
     Pages->setCurrentIndex(gridPage_);
     pageChanged(gridPage_);

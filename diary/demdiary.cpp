@@ -257,6 +257,8 @@ void TWPDiary::setupUi()
     };
     Planner1->acceptsDrop = [](const QMimeData* data, QObject*) { return data->hasFormat(ClientMimeType); };
     connect(Planner1, &planner::Planner::insertRequested, this, &TWPDiary::Planner1ItemInsert);
+    // The appointment buttons follow the selected item, also when it goes.
+    connect(&Planner1->model(), &planner::PlannerModel::selectionChanged, this, &TWPDiary::updateAppointmentButtons);
     connect(Planner1, &planner::Planner::itemSelected, this, &TWPDiary::ItemSelected);
     connect(Planner1, &planner::Planner::itemLeft, this, &TWPDiary::ItemLeft);
     connect(Planner1, &planner::Planner::itemEditStarted, this, &TWPDiary::ItemEditStarted);
@@ -1552,6 +1554,7 @@ void TWPDiary::DiaryOptionsClick()
     if (BuildResourceColumns())
         LoadDay();
     showDayTitle();
+    scrollToWorkingHours();
 }
 
 void TWPDiary::ColourEditorClick()

@@ -1,5 +1,6 @@
 #include "diary/diaryopts.h"
 
+#include "core/main.h"
 #include "diary/diarysettings.h"
 #include "diary/diarytime.h"
 #include "platform/settings/settings.h"
@@ -47,6 +48,8 @@ TfrmDiaryOpts::TfrmDiaryOpts(QWidget* parent) : QDialog(parent)
     layout->addLayout(form);
     layout->addWidget(buttons);
 
+    if (mainform && mainform->HelpRouter1)
+        mainform->HelpRouter1->attach(this, QStringLiteral("Diary_setup.htm"));
     const settings::UserSettings key;
     const int interval = storedWhole(key, QStringLiteral("Diary Interval")).value_or(30);
     SessionLength->setValue(interval);

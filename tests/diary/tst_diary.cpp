@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -569,6 +570,32 @@ private slots:
         QCOMPARE(written.readString(QStringLiteral("DIARYCOLOURS"), QStringLiteral("Item17"), QStringLiteral("?")),
                  QString());
         QCOMPARE(diary.ColourList->itemText(3), QStringLiteral("Follow-up"));
+    }
+
+    void colourCaptionsSurviveDamagedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");  // empty: no file at all
+        QTest::addColumn<QStringList>("captions");
+        QTest::newRow("missing") << QByteArray() << QStringList{};
+        QTest::newRow("empty") << QByteArray("\n") << QStringList{};
+        QTest::newRow("another section") << QByteArray("[OTHER]\nItem1=Kind\n") << QStringList{};
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe[DIARY\x01\nItem1") << QStringList{};
+        QTest::newRow("gap ends the list")
+            << QByteArray("[diarycolours]\nitem1=New\nItem2=\nItem3=Late\n") << QStringList{"New"};
+    }
+    void colourCaptionsSurviveDamagedFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, captions);
+        QTemporaryDir home;
+        qputenv("KESTRIX_HOME", home.path().toUtf8());
+        const auto restoreHome = qScopeGuard([] { qputenv("KESTRIX_HOME", QByteArray(KX_PROGRAM_DIR)); });
+        if (!content.isEmpty()) {
+            QFile file(home.filePath(QStringLiteral("kestrixp.ini")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QCOMPARE(colourcaptions::read(), captions);
     }
 
     void settingsSurviveClosing()
