@@ -145,6 +145,28 @@ void TWPDiary::ReloadDiary()
         LoadDay();
 }
 
+// ---------------------------------------------------------------- the connection
+
+TWPDiary::ConnectionWatch::ConnectionWatch(TWPDiary& diary) : diary_(diary)
+{
+    diary_.Data.connection().addClient(this);
+}
+
+TWPDiary::ConnectionWatch::~ConnectionWatch() { diary_.Data.connection().removeClient(this); }
+
+void TWPDiary::ConnectionWatch::connectionClosing()
+{
+    diary_.connectionGone_ = true;
+    QPointer<TWPDiary> diary = &diary_;
+    QMetaObject::invokeMethod(
+        &diary_,
+        [diary] {
+            if (diary)
+                diary->close();
+        },
+        Qt::QueuedConnection);
+}
+
 // ---------------------------------------------------------------- creation
 
 TWPDiary::TWPDiary(QWidget* parent) : QMainWindow(parent), Data(DataModule2->IBDatabase1)
@@ -188,6 +210,7 @@ TWPDiary::TWPDiary(QWidget* parent) : QMainWindow(parent), Data(DataModule2->IBD
     AskToPrintCard->setChecked(settings_.AppointmentCard);
     if (mainform && mainform->HelpRouter1)
         mainform->HelpRouter1->attach(this, QStringLiteral("Using_the_diary.htm"));
+    connectionWatch_ = std::make_unique<ConnectionWatch>(*this);
 }
 
 TWPDiary::~TWPDiary()
@@ -1588,8 +1611,9 @@ void TWPDiary::saveSettings()
 
 void TWPDiary::closeEvent(QCloseEvent* event)
 {
+    // A text being typed is saved, unless the practice has gone.
     if (Planner1->isEditing())
-        Planner1->endEdit(true);
+        Planner1->endEdit(!connectionGone_);
     closing_ = true;
     Planner1->setFooterVisible(false);
     Resources.clear();

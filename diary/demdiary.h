@@ -195,6 +195,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Closes the diary when the practice's connection closes (a log-out, a
+    // swap of practice): its appointments would otherwise stand for rows of
+    // a practice no longer there.
+    class ConnectionWatch : public db::ConnectionClient {
+    public:
+        explicit ConnectionWatch(TWPDiary& diary);
+        ~ConnectionWatch() override;
+        void connectionClosing() override;
+
+    private:
+        TWPDiary& diary_;
+    };
+
     void setupUi();
     void buildMenus();
     void buildToolBars();
@@ -245,6 +258,8 @@ private:
     bool reloadQueued_ = false;
     bool closing_ = false;
     bool minimisedHold_ = false;
+    bool connectionGone_ = false;
+    std::unique_ptr<ConnectionWatch> connectionWatch_;
     QPoint searchPressPos_;
 };
 

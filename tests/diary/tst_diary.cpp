@@ -617,6 +617,13 @@ private slots:
         QCOMPARE(again.Planner1->rowHeight(), 30);
         QCOMPARE(again.Planner1->columnWidthSetting(), 150);
         QCOMPARE(p.item(1).captionText, QStringLiteral("1001 John Smith"));
+
+        // Logging out closes the diary: its items belong to that practice.
+        again.setAttribute(Qt::WA_DeleteOnClose, true);
+        const QPointer<TWPDiary> open = &again;
+        p.diary = nullptr;
+        DataModule2->IBDatabase1.close();
+        QTRY_VERIFY(!open);
     }
 };
 
