@@ -13,6 +13,7 @@
 #include "diary/restrictapt.h"
 #include "diary/stcolors.h"
 #include "core/datamod.h"
+#include "platform/db/navigator.h"
 #include "platform/settings/inifile.h"
 #include "platform/settings/settings.h"
 #include "support/modal_drivers.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -527,6 +529,32 @@ private slots:
         QCOMPARE(p.value(QStringLiteral("select days || '/' || resource || '/' || colour || '/' || "
                                         "cast(endtime as varchar(13)) from restrictapt where caption = 'Weekend'")),
                  QVariant(QStringLiteral("65/0/%1/12:30:00.0000").arg(colours::clBlue)));
+
+        // The resource grid: an edit left unposted is kept when the dialog
+        // closes; a delete names the resource's appointments still to come.
+        p.practice.exec(QStringLiteral("insert into diarytwo (activityid, resourceid, startdate, starttime, endtime) "
+                                       "values (50, 3, current_date + 7, '09:00:00', '09:30:00')"));
+        drivers.on(QStringLiteral("TAddResource"), [&](QDialog& d) {
+            auto& editor = static_cast<TAddResource&>(d);
+            QVERIFY(editor.Resources.locate(QStringLiteral("RESOURCEID"), {2}));
+            editor.Resources.edit();
+            editor.Resources.field(QStringLiteral("RESOURCE2")).setValue(QStringLiteral("Gym"));
+            editor.accept();
+        });
+        diary.AddEditResourcesClick();
+        QCOMPARE(p.value(QStringLiteral("select resource2 from resources where resourceid = 2")).toString(),
+                 QStringLiteral("Gym"));
+        drivers.on(QStringLiteral("TAddResource"), [&](QDialog& d) {
+            auto& editor = static_cast<TAddResource&>(d);
+            QVERIFY(editor.Resources.locate(QStringLiteral("RESOURCEID"), {3}));
+            dialogs.expectQuestion("Delete the resource \"Cy\"?\rIt has 1 appointment from today on, which will "
+                                   "no longer show in the diary.",
+                                   Answer::No);
+            editor.DBNavigator1->button(db::NavigatorButton::Delete)->click();
+            editor.accept();
+        });
+        diary.AddEditResourcesClick();
+        QCOMPARE(p.count(QStringLiteral("select count(*) from resources where resourceid = 3")), 1);
 
         // The options dialog: 15-minute slots from 08:00 to 18:00.
         drivers.on(QStringLiteral("TfrmDiaryOpts"), [](QDialog& d) {
