@@ -59,21 +59,12 @@ TreatmentGiver::TreatmentGiver(db::Connection& connection, db::Transaction& tran
 
 void TreatmentGiver::Give(const GiveTreatmentRequest& request)
 {
-    try {
-        transaction_.ensureStarted();
-        if (!request.item.isNull())
-            takeOneUnit(request.item);
-        addTreatmentLine(request);
-        transaction_.commit();
-    } catch (...) {
-        try {
-            if (transaction_.active())
-                transaction_.rollback();
-        } catch (const std::exception&) {
-            // The failure that brought us here is the one to report.
-        }
-        throw;
-    }
+    // A failure rolls back and is thrown on: it is the one to report.
+    db::TransactionScope scope(transaction_);
+    if (!request.item.isNull())
+        takeOneUnit(request.item);
+    addTreatmentLine(request);
+    scope.commit();
 }
 
 void TreatmentGiver::takeOneUnit(const QVariant& item)

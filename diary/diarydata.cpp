@@ -326,15 +326,9 @@ void DiaryData::SearchClients(const QString& prefix)
 
 void DiaryData::write(const std::function<void()>& work)
 {
-    try {
-        UpdateTransaction.ensureStarted();
-        work();
-        UpdateTransaction.commit();
-    } catch (...) {
-        if (UpdateTransaction.active())
-            UpdateTransaction.rollback();
-        throw;
-    }
+    db::TransactionScope scope(UpdateTransaction);  // a failure rolls back and is thrown on
+    work();
+    scope.commit();
 }
 
 namespace {

@@ -37,19 +37,12 @@ void recordLetter(db::Transaction& transaction, int account, const QString& file
     db::Query insert(transaction.connection(), &transaction);
     insert.setSQL(QStringLiteral(
         "insert into letter(accnumber,filename,descriptio) values(:accnumber, :filename,:descriptio)"));
-    try {
-        if (!transaction.active())
-            transaction.start();
-        insert.setParam(QStringLiteral("accnumber"), account);
-        insert.setParam(QStringLiteral("filename"), fileName);
-        insert.setParam(QStringLiteral("descriptio"), title);
-        insert.execSQL();
-        transaction.commit();
-    } catch (...) {
-        if (transaction.active())
-            transaction.rollback();
-        throw;
-    }
+    db::TransactionScope scope(transaction);  // a failure rolls back and is thrown on
+    insert.setParam(QStringLiteral("accnumber"), account);
+    insert.setParam(QStringLiteral("filename"), fileName);
+    insert.setParam(QStringLiteral("descriptio"), title);
+    insert.execSQL();
+    scope.commit();
 }
 
 QString fileNamePart(const QString& stored)
