@@ -12,14 +12,22 @@
 #include "core/datamod2.h"
 #include "core/main.h"
 #include "diary/demdiary.h"
+#include "letters/commands.h"
+#include "letters/lettercommands.h"
+#include "letters/wp1.h"
 #include "platform/db/storedproc.h"
 #include "platform/grid/datagrid.h"
 #include "platform/report/previewwindow.h"
+#include "platform/settings/paths.h"
 #include "platform/ui/modal.h"
+#include "platform/wordproc/editor.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QFile>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
 
 #include <memory>
 
@@ -579,6 +587,118 @@ private:
     BareQuery resources_, appointments_, blocked_;
 };
 
+// ---------------------------------------------------------------- 8. letters
+
+// A standard letter for the busiest client: the side bar's "Standard" reads
+// the template, merges it and shows the letters window, painted.
+class MergeLetterScenario : public Scenario {
+public:
+    MergeLetterScenario(BareDatabase& bare, int account)
+        : account_(account),
+          client_(bare, QStringLiteral("select * from patper where accnumber = :account")),
+          config_(bare, QStringLiteral("select pracname, pracadd1, pracadd2,pracadd3,pracadd4,pracpcode,invoicetit from config")),
+          practitioner_(bare, QStringLiteral("select * from physio where phynumber = :phynumber")),
+          consultant_(bare, QStringLiteral("select * from cons where consnumber = :num"))
+    {
+    }
+    QString name() const override { return QStringLiteral("8 merge a letter"); }
+    bool interactive() const override { return true; }
+    void beforeProgram() override
+    {
+        DataModule2->OpenClient(account_);
+        mainform->ShowSelectedPatient();
+        paintNow(*mainform);
+    }
+    void program() override
+    {
+        letters::ClientLetter(*mainform, QStringLiteral("Standard.rtf"));
+        paintNow(*mainform->LettersWindow);
+    }
+    void afterProgram() override
+    {
+        auto* window = qobject_cast<TWPForm*>(mainform->LettersWindow);
+        window->WPRichText1->setModified(false);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The template's bytes, the client's row and the rows the merge reads.
+    void bare() override
+    {
+        QFile file(settings::programFile(QStringLiteral("Standard.rtf")));
+        if (!file.open(QIODevice::ReadOnly) || file.readAll().isEmpty())
+            throw db::Error(QStringLiteral("The standard template cannot be read."));
+        const db::Query& client = client_.read(account_, 1);
+        config_.read({}, 1);
+        practitioner_.read(client.field(QStringLiteral("PHYNUMBER")).value(), 1);
+        consultant_.read(client.field(QStringLiteral("CONSNUMBER")).value(), 1);
+    }
+
+private:
+    int account_;
+    BareQuery client_, config_, practitioner_, consultant_;
+};
+
+// A stored letter of a hundred pages opened from the client's letter list:
+// read into the letters window, shown, then scrolled to its end.
+class OpenLongLetterScenario : public Scenario {
+public:
+    explicit OpenLongLetterScenario(BareDatabase& bare)
+        : path_(folder_.filePath(QStringLiteral("long letter.rtf"))),
+          letter_(bare, QStringLiteral("select * from letter where filename = :filename"))
+    {
+        QFile file(path_);
+        if (!file.open(QIODevice::WriteOnly) || file.write(longLetter()) <= 0)
+            throw db::Error(QStringLiteral("The long letter cannot be written."));
+    }
+    QString name() const override { return QStringLiteral("8 open a 100-page letter"); }
+    bool interactive() const override { return true; }
+    void program() override
+    {
+        window_ = std::make_unique<TWPForm>(mainform);
+        window_->LoadFile(path_);
+        paintNow(*window_);
+        QTextEdit* edit = window_->WPRichText1->textEdit();
+        edit->moveCursor(QTextCursor::End);
+        edit->ensureCursorVisible();
+        paintNow(*window_);
+    }
+    void afterProgram() override { window_.reset(); }
+    // The letter's row and the file's bytes.
+    void bare() override
+    {
+        letter_.read(path_, 1);
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly) || file.readAll().isEmpty())
+            throw db::Error(QStringLiteral("The long letter cannot be read."));
+    }
+
+private:
+    // About a hundred A4 pages: a letterhead, a table, and paragraphs in two fonts.
+    static QByteArray longLetter()
+    {
+        QByteArray rtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}"
+                       "{\\info{\\title Progress report}}\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1440\\margb1440"
+                       "{\\header\\pard\\qr\\f0\\fs28\\b Riverside Physiotherapy\\par}"
+                       "{\\footer\\pard\\qc\\f0\\fs16 Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of "
+                       "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}\r\n");
+        for (int i = 1; i <= 1100; ++i) {
+            if (i % 50 == 1) {
+                rtf += "\\trowd\\cellx3000\\cellx6000\\cellx9000\\pard\\intbl\\f0\\fs20\\b Date\\cell Treatment\\cell Charge\\cell\\row"
+                       "\\trowd\\cellx3000\\cellx6000\\cellx9000\\pard\\intbl\\f0\\fs20 01/03/2024\\cell Assessment\\cell 45.00\\cell\\row\r\n";
+            }
+            rtf += "\\pard\\plain\\sa120\\qj\\f" + QByteArray::number(i % 2) + "\\fs22 Paragraph " + QByteArray::number(i) +
+                   ": the client reports {\\b less pain} on waking and {\\i better movement} in the shoulder after the "
+                   "exercises; range of movement was measured again today and the home programme was reviewed.\\par\r\n";
+        }
+        return rtf + "}";
+    }
+
+    QTemporaryDir folder_;
+    QString path_;
+    BareQuery letter_;
+    std::unique_ptr<TWPForm> window_;
+};
+
 }  // namespace
 
 std::vector<Figure> runScenarios(const QString& practice, int repeats, const QString& only,
@@ -622,6 +742,11 @@ std::vector<Figure> runScenarios(const QString& practice, int repeats, const QSt
     billing::attachCommands(*mainform);
     GiveTreatmentScenario giveTreatment(bare, facts.busiestClient);
     run(giveTreatment);
+    letters::attachCommands(*mainform);
+    MergeLetterScenario mergeLetter(bare, facts.busiestClient);
+    run(mergeLetter);
+    OpenLongLetterScenario longLetter(bare);
+    run(longLetter);
     InvoicePreviewScenario invoicePreview(bare, facts.busiestClient, facts.largestInvoice);
     run(invoicePreview);
     runDataLayerScenarios(practice, run);

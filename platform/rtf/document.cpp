@@ -35,6 +35,17 @@ void Document::setModified(bool modified)
         text->setModified(modified);
 }
 
+void Document::swap(Document& other)
+{
+    std::swap(body_, other.body_);
+    std::swap(header_, other.header_);
+    std::swap(footer_, other.footer_);
+    std::swap(page, other.page);
+    std::swap(info, other.info);
+    std::swap(defaultTab, other.defaultTab);
+    std::swap(headerFooterPages, other.headerFooterPages);
+}
+
 void Document::applyDefaultTab()
 {
     for (QTextDocument* text : {body(), header(), footer()}) {

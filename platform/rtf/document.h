@@ -65,6 +65,11 @@ public:
     bool isModified() const;
     void setModified(bool modified);
 
+    // Exchanges everything with `other`, texts included: a document read
+    // apart, without a window following every insertion, takes the place of
+    // one a window shows (which then shows the new texts again).
+    void swap(Document& other);
+
     // Applies the default tab stop to the three texts' layout.
     void applyDefaultTab();
 

@@ -649,6 +649,13 @@ void Reader::applyParagraph(Target& t, const ParaProps& para)
         format.setTextIndent(format.textIndent() + twipsToPixels(360));
     }
     t.cursor.setBlockFormat(format);
+    // Text typed at the paragraph's start takes the format of its first run.
+    const QTextBlock block = t.cursor.block();
+    if (block.begin() != block.end()) {
+        QTextCharFormat first = block.begin().fragment().charFormat();
+        if (!first.isImageFormat() && !first.hasProperty(FieldInstruction) && !first.isAnchor())
+            t.cursor.setBlockCharFormat(first);
+    }
     if (!listed) {
         t.oldList = nullptr;
         return;

@@ -45,14 +45,10 @@ Editor::Editor(QWidget* parent) : QWidget(parent)
     QFont font(QStringLiteral("Arial"), 11);
     for (QTextDocument* text : {document_.body(), document_.header(), document_.footer()})
         text->setDefaultFont(font);
-    edit_->setDocument(document_.body());
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { showPart(Part(index)); });
     connect(edit_, &QTextEdit::customContextMenuRequested, this, &Editor::showContextMenu);
     edit_->viewport()->installEventFilter(this);
-    for (QTextDocument* text : {document_.body(), document_.header(), document_.footer()})
-        connect(text, &QTextDocument::modificationChanged, this, [this] { emit modificationChanged(isModified()); });
-    attachHighlighters();
-    applyWrap();
+    documentReplaced();
 }
 
 Editor::~Editor()
@@ -111,6 +107,10 @@ void Editor::documentReplaced()
 {
     document_.applyDefaultTab();
     edit_->setDocument(text(part_));
+    for (QTextDocument* text : {document_.body(), document_.header(), document_.footer()}) {
+        disconnect(text, &QTextDocument::modificationChanged, this, nullptr);
+        connect(text, &QTextDocument::modificationChanged, this, [this] { emit modificationChanged(isModified()); });
+    }
     attachHighlighters();
     applyWrap();
     emit modificationChanged(isModified());
@@ -132,12 +132,16 @@ bool Editor::load(const QString& path, QString* error)
             *error = QStringLiteral("Cannot open %1: %2").arg(path, file.errorString());
         return false;
     }
-    const QByteArray data = file.readAll();
-    for (QTextDocument* text : {document_.body(), document_.header(), document_.footer()})
-        text->setUndoRedoEnabled(false);
-    rtf::readDocument(data, document_);
-    for (QTextDocument* text : {document_.body(), document_.header(), document_.footer()})
-        text->setUndoRedoEnabled(true);
+    // Read into texts of their own, which no window lays out as they grow,
+    // then put in place of the ones shown.
+    rtf::Document read;
+    read.page = document_.page;
+    read.defaultTab = document_.defaultTab;
+    for (QTextDocument* text : {read.body(), read.header(), read.footer()})
+        text->setDefaultFont(document_.body()->defaultFont());
+    rtf::readDocument(file.readAll(), read);
+    highlighters_.clear();
+    document_.swap(read);
     fileName_ = path;
     documentReplaced();
     setModified(false);

@@ -10,6 +10,7 @@
 #include "letters/shortfall.h"
 #include "letters/wp1.h"
 #include "platform/rtf/document.h"
+#include "platform/rtf/rtf.h"
 #include "platform/wordproc/editor.h"
 #include "support/modal_drivers.h"
 #include "support/program_practice.h"
@@ -254,9 +255,9 @@ private slots:
         }
         QCOMPARE(program->value(QStringLiteral("select count(*) from letter")).toInt(), 1);
         program->practice.exec(QStringLiteral("delete from letter"));
-        QFile saved(path);
-        QVERIFY(saved.open(QIODevice::ReadOnly));
-        QVERIFY(saved.readAll().contains("More. Dear Jane,"));
+        rtf::Document saved;
+        QVERIFY(rtf::loadFile(path, saved));
+        QCOMPARE(saved.body()->toPlainText(), QStringLiteral("More. Dear Jane,"));
     }
 
     void recordedWithAPathOfAnyLength()
