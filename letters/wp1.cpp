@@ -256,8 +256,9 @@ void TWPForm::buildToolBar(QToolBar* bar)
         size->addItem(QString::number(points));
     bar->addWidget(size);
     connect(size, &QComboBox::textActivated, editor, [editor](const QString& text) { editor->setFontSize(text.toDouble()); });
-    connect(edit, &QTextEdit::currentCharFormatChanged, this, [font, size, edit](const QTextCharFormat&) {
-        const QFont current = edit->currentFont();
+    connect(edit, &QTextEdit::currentCharFormatChanged, this, [font, size, edit](const QTextCharFormat& format) {
+        // What the text does not set comes from the document's own font.
+        const QFont current = format.font().resolve(edit->document()->defaultFont());
         font->setCurrentFont(current);
         size->setEditText(QString::number(current.pointSizeF()));
     });

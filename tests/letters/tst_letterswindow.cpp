@@ -220,6 +220,24 @@ private slots:
         QCOMPARE(mainform->LetterConsultant, 0);
     }
 
+    void lettersComboBox()
+    {
+        TemplateFolder folder;
+        folder.write(QStringLiteral("UserDef2.rtf"), "{\\rtf1 Second user letter for [PatFirst]\\par}");
+        DataModule2->Patient_search.close();
+        {
+            ScriptedDialogs dialogs;
+            dialogs.expect(BoxKind::Info, "Please search for a patient");
+            letters::ComboBox2Click(*mainform, 8);
+        }
+        QVERIFY(!mainform->LettersWindow);
+        program->makeCurrent(1001);
+        letters::ComboBox2Click(*mainform, 8);
+        auto* window = qobject_cast<TWPForm*>(mainform->LettersWindow);
+        QVERIFY(window);
+        QCOMPARE(window->document().body()->toPlainText(), QStringLiteral("Second user letter for Jane"));
+    }
+
     void savedLetterIsRecordedOnce()
     {
         TemplateFolder folder;
