@@ -133,19 +133,12 @@ bool showsHeaderFooter(rtf::HeaderFooterPages pages, int page)
     }
 }
 
-// The device the pages are laid out on. The laid-out texts keep it for
-// painting later, so it lives as long as the program.
-QPaintDevice* referenceDevice()
-{
-    static Measure measure;
-    return measure.device();
-}
-
 }  // namespace
 
 report::Document layOut(const rtf::Document& document, const QString& title)
 {
-    QPaintDevice* device = referenceDevice();
+    // The laid-out texts keep their device for painting later.
+    QPaintDevice* device = Measure::referenceDevice();
     const rtf::PageSetup& page = document.page;
     report::Document out;
     out.title = title;

@@ -179,7 +179,8 @@ double RichTextElement::layout(const Row& row, Measure& measure, std::vector<Ite
         else
             document->setPlainText(content);
     }
-    document->documentLayout()->setPaintDevice(measure.device());
+    // Painted long after this layout and its measure are gone.
+    document->documentLayout()->setPaintDevice(Measure::referenceDevice());
     document->setDocumentMargin(0);
     document->setTextWidth(Measure::toPixels(rect.width()));
 

@@ -11,6 +11,12 @@ Measure::Measure() : device_(1, 1, QImage::Format_ARGB32)
     device_.setDotsPerMeterY(dotsPerMeter);
 }
 
+QPaintDevice* Measure::referenceDevice()
+{
+    static Measure measure;
+    return measure.device();
+}
+
 const QFontMetricsF& Measure::metrics(const QFont& font)
 {
     const QString key = font.key();

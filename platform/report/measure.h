@@ -18,6 +18,9 @@ public:
 
     Measure();
     QPaintDevice* device() { return &device_; }
+    // A device of the same resolution that lives as long as the program:
+    // laid-out texts keep their device to paint with later (preview, print).
+    static QPaintDevice* referenceDevice();
     static double toMm(double pixels) { return pixels * 25.4 / kDpi; }
     static double toPixels(double mm) { return mm * kDpi / 25.4; }
 
