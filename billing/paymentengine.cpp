@@ -1,0 +1,218 @@
+#include "billing/paymentengine.h"
+
+#include "platform/db/transaction.h"
+#include "platform/ui/textlimit.h"
+
+#include <algorithm>
+
+namespace billing {
+
+namespace {
+
+Money atLeastZero(Money amount) { return amount.isNegative() ? Money() : amount; }
+
+QVariant textOrNull(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
+
+void refuseIfNotFound(db::Query& query, const QString& text)
+{
+    if (query.isEmpty()) {
+        query.close();
+        throw PaymentRefused(text);
+    }
+}
+
+QString invoiceNotFound(int invoice) { return QStringLiteral("Invoice number %1 was not found.").arg(invoice); }
+
+}  // namespace
+
+PaymentPlan planPayment(Money total, Money partPaid, Money credit, Money tendered)
+{
+    total = atLeastZero(total);
+    partPaid = atLeastZero(partPaid);
+    tendered = atLeastZero(tendered);
+    PaymentPlan plan;
+    plan.due = atLeastZero(total - partPaid);
+    plan.creditUsed = std::min(atLeastZero(credit), plan.due);
+    const Money stillDue = plan.due - plan.creditUsed;
+    plan.applied = std::min(tendered, stillDue);
+    plan.over = tendered - plan.applied;
+    plan.paid = partPaid + plan.creditUsed + plan.applied;
+    plan.shortfall = stillDue - plan.applied;
+    return plan;
+}
+
+TypedAmount parseTenderedAmount(const QString& text)
+{
+    const std::optional<Money> amount = Money::parse(text);
+    if (!amount)
+        return {std::nullopt, Money::parseError(text)};
+    if (amount->isNegative())
+        return {std::nullopt, QStringLiteral("The amount cannot be less than zero.")};
+    return {amount, {}};
+}
+
+// ---------------------------------------------------------------- engine
+
+PaymentEngine::PaymentEngine(db::Transaction& transaction, InvoiceAmount amount)
+    : transaction_(transaction),
+      amount_(amount),
+      readInvoice_(transaction.connection(), &transaction),
+      lockInvoice_(transaction.connection(), &transaction),
+      readPayment_(transaction.connection(), &transaction),
+      lockPayment_(transaction.connection(), &transaction),
+      setCredit_(transaction.connection(), &transaction),
+      carryCredit_(transaction.connection(), &transaction),
+      markPaid_(transaction.connection(), &transaction),
+      markPartPaid_(transaction.connection(), &transaction),
+      genNewPayment_(transaction.connection(), &transaction)
+{
+    const QString amountColumn =
+        amount == InvoiceAmount::ContractAmount ? QStringLiteral("contractamount") : QStringLiteral("invoicetotal");
+    const QString invoiceSql =
+        QStringLiteral("select invnumber, accnumber, datepaid, partpaid, %1 as amount from invoice "
+                       "where invnumber = :invoice")
+            .arg(amountColumn);
+    readInvoice_.setSQL(invoiceSql);
+    // Locking the row first makes another station's payment of the same
+    // invoice wait for this one, or this one for it, and then see it.
+    lockInvoice_.setSQL(QStringLiteral("select invnumber from invoice where invnumber = :invoice with lock"));
+    const QString paymentSql = QStringLiteral(
+        "select paynumber, payover, paydate, bankslip, payfrom, methodpay, chequenum from payment "
+        "where paynumber = :payment");
+    readPayment_.setSQL(paymentSql);
+    lockPayment_.setSQL(QStringLiteral("select paynumber from payment where paynumber = :payment with lock"));
+    setCredit_.setSQL(QStringLiteral("update payment set payover = :payover where paynumber = :payment"));
+    carryCredit_.setSQL(
+        QStringLiteral("update payment set paydate = :paydate, bankslip = :bankslip where paynumber = :payment"));
+    markPaid_.setSQL(
+        QStringLiteral("update invoice set datepaid = current_date, partpaid = null where invnumber = :invoice"));
+    markPartPaid_.setSQL(QStringLiteral("update invoice set partpaid = :partpaid where invnumber = :invoice"));
+    genNewPayment_.setProcedureName(QStringLiteral("GEN_NEW_PAYMENT"));
+}
+
+InvoiceState PaymentEngine::readInvoice(int invoice)
+{
+    readInvoice_.setParam(QStringLiteral("invoice"), invoice);
+    readInvoice_.reopen();
+    refuseIfNotFound(readInvoice_, invoiceNotFound(invoice));
+    InvoiceState state;
+    state.number = invoice;
+    state.account = int(readInvoice_.field(QStringLiteral("ACCNUMBER")).asInteger());
+    state.total = Money::fromVariant(readInvoice_.field(QStringLiteral("AMOUNT")).value()).roundedToPenny();
+    state.partPaid = Money::fromVariant(readInvoice_.field(QStringLiteral("PARTPAID")).value());
+    state.paid = !readInvoice_.field(QStringLiteral("DATEPAID")).isNull();
+    readInvoice_.close();
+    return state;
+}
+
+Money PaymentEngine::creditOf(int payment)
+{
+    readPayment_.setParam(QStringLiteral("payment"), payment);
+    readPayment_.reopen();
+    refuseIfNotFound(readPayment_, QStringLiteral("Payment number %1 was not found.").arg(payment));
+    const Money credit = atLeastZero(Money::fromVariant(readPayment_.field(QStringLiteral("PAYOVER")).value()));
+    readPayment_.close();
+    return credit;
+}
+
+InvoiceState PaymentEngine::lockInvoice(int invoice)
+{
+    lockInvoice_.setParam(QStringLiteral("invoice"), invoice);
+    lockInvoice_.reopen();
+    refuseIfNotFound(lockInvoice_, invoiceNotFound(invoice));
+    lockInvoice_.close();
+    const InvoiceState state = readInvoice(invoice);
+    if (state.paid)
+        throw PaymentRefused(QStringLiteral("Invoice number %1 is already paid.").arg(invoice));
+    return state;
+}
+
+Money PaymentEngine::lockCredit(int payment)
+{
+    lockPayment_.setParam(QStringLiteral("payment"), payment);
+    lockPayment_.reopen();
+    refuseIfNotFound(lockPayment_, QStringLiteral("Payment number %1 was not found.").arg(payment));
+    lockPayment_.close();
+    const Money credit = creditOf(payment);
+    if (credit.isZero())
+        throw PaymentRefused(QStringLiteral("Payment number %1 has no over-payment left to use.").arg(payment));
+    return credit;
+}
+
+int PaymentEngine::newPayment(int account, Money amount, Money over, const QVariant& invoice, const QString& payer,
+                              const QString& method, const QString& cheque)
+{
+    genNewPayment_.clearParams();
+    genNewPayment_.setParam(QStringLiteral("ACCOUNT"), account);
+    genNewPayment_.setParam(QStringLiteral("AMOUNT"), amount.toVariant());
+    genNewPayment_.setParam(QStringLiteral("PAYFROM1"), textOrNull(ui::leftCharacters(payer, 40)));
+    genNewPayment_.setParam(QStringLiteral("METHOD"), textOrNull(method));
+    genNewPayment_.setParam(QStringLiteral("CHEQUENUM"), textOrNull(cheque));
+    genNewPayment_.setParam(QStringLiteral("INVNUMBER"), invoice);
+    genNewPayment_.setParam(QStringLiteral("PAYOVER"), over.toVariant());
+    genNewPayment_.execProc();
+    return genNewPayment_.output(QStringLiteral("PAYNUMBER")).toInt();
+}
+
+void PaymentEngine::useCredit(int payment, Money used, int account, int invoice)
+{
+    readPayment_.setParam(QStringLiteral("payment"), payment);
+    readPayment_.reopen();
+    const auto text = [this](const char* column) { return readPayment_.field(QLatin1String(column)).asString(); };
+    const Money left = Money::fromVariant(readPayment_.field(QStringLiteral("PAYOVER")).value()) - used;
+    const QVariant date = readPayment_.field(QStringLiteral("PAYDATE")).value();
+    const QVariant slip = readPayment_.field(QStringLiteral("BANKSLIP")).value();
+    const QString payer = text("PAYFROM"), method = text("METHODPAY"), cheque = text("CHEQUENUM");
+    readPayment_.close();
+
+    // The earlier payment stays where it was, with less credit.
+    setCredit_.setParam(QStringLiteral("payover"), left.toVariant());
+    setCredit_.setParam(QStringLiteral("payment"), payment);
+    setCredit_.execSQL();
+    // The credit used is money received when the earlier payment was: it
+    // keeps that payment's date and paying-in slip.
+    const int carried = newPayment(account, used, Money(), invoice, payer, method, cheque);
+    carryCredit_.setParam(QStringLiteral("paydate"), date);
+    carryCredit_.setParam(QStringLiteral("bankslip"), slip);
+    carryCredit_.setParam(QStringLiteral("payment"), carried);
+    carryCredit_.execSQL();
+}
+
+void PaymentEngine::markInvoice(const InvoiceState& invoice, const PaymentPlan& plan)
+{
+    if (plan.settles()) {
+        markPaid_.setParam(QStringLiteral("invoice"), invoice.number);
+        markPaid_.execSQL();
+        return;
+    }
+    markPartPaid_.setParam(QStringLiteral("partpaid"), plan.paid.isZero() ? QVariant() : plan.paid.toVariant());
+    markPartPaid_.setParam(QStringLiteral("invoice"), invoice.number);
+    markPartPaid_.execSQL();
+}
+
+PaymentPlan PaymentEngine::pay(const Tender& tender)
+{
+    if (tender.amount.isNegative())
+        throw PaymentRefused(QStringLiteral("The amount cannot be less than zero."));
+    transaction_.ensureStarted();
+    const InvoiceState invoice = lockInvoice(tender.invoice);
+    const Money credit = tender.creditFrom ? lockCredit(*tender.creditFrom) : Money();
+    const PaymentPlan plan = planPayment(invoice.total, invoice.partPaid, credit, tender.amount);
+    if (plan.creditUsed.isPositive())
+        useCredit(*tender.creditFrom, plan.creditUsed, tender.account, invoice.number);
+    if (tender.amount.isPositive())
+        newPayment(tender.account, plan.applied, plan.over, invoice.number, tender.payer, tender.method, tender.cheque);
+    markInvoice(invoice, plan);
+    return plan;
+}
+
+void PaymentEngine::log(const Tender& tender)
+{
+    if (!tender.amount.isPositive())
+        throw PaymentRefused(tender.amount.isZero() ? QStringLiteral("Please enter the amount received.")
+                                                    : QStringLiteral("The amount cannot be less than zero."));
+    transaction_.ensureStarted();
+    newPayment(tender.account, Money(), tender.amount, QVariant(), tender.payer, tender.method, tender.cheque);
+}
+
+}  // namespace billing
