@@ -64,7 +64,8 @@ PaymentEngine::PaymentEngine(db::Transaction& transaction, InvoiceAmount amount)
       carryCredit_(transaction.connection(), &transaction),
       markPaid_(transaction.connection(), &transaction),
       markPartPaid_(transaction.connection(), &transaction),
-      genNewPayment_(transaction.connection(), &transaction)
+      genNewPayment_(transaction.connection(), &transaction),
+      recordDues_(transaction.connection(), &transaction)
 {
     const QString amountColumn =
         amount == InvoiceAmount::ContractAmount ? QStringLiteral("contractamount") : QStringLiteral("invoicetotal");
@@ -88,6 +89,7 @@ PaymentEngine::PaymentEngine(db::Transaction& transaction, InvoiceAmount amount)
         QStringLiteral("update invoice set datepaid = current_date, partpaid = null where invnumber = :invoice"));
     markPartPaid_.setSQL(QStringLiteral("update invoice set partpaid = :partpaid where invnumber = :invoice"));
     genNewPayment_.setProcedureName(QStringLiteral("GEN_NEW_PAYMENT"));
+    recordDues_.setProcedureName(QStringLiteral("RECORD_PRACTITIONER_DUES"));
 }
 
 InvoiceState PaymentEngine::readInvoice(int invoice)
@@ -213,6 +215,46 @@ void PaymentEngine::log(const Tender& tender)
                                                     : QStringLiteral("The amount cannot be less than zero."));
     transaction_.ensureStarted();
     newPayment(tender.account, Money(), tender.amount, QVariant(), tender.payer, tender.method, tender.cheque);
+}
+
+Money PaymentEngine::assign(int invoice, const QList<int>& payments)
+{
+    transaction_.ensureStarted();
+    const InvoiceState state = lockInvoice(invoice);
+    // The logged payments among those chosen, as they stand now.
+    QList<int> logged;
+    Money assigned;
+    db::Query payment(transaction_.connection(), &transaction_);
+    payment.setSQL(QStringLiteral("select invnumber, payover from payment where paynumber = :payment with lock"));
+    for (int number : payments) {
+        payment.setParam(QStringLiteral("payment"), number);
+        payment.reopen();
+        if (payment.isEmpty() || !payment.field(QStringLiteral("INVNUMBER")).isNull())
+            continue;
+        logged << number;
+        assigned += atLeastZero(Money::fromVariant(payment.field(QStringLiteral("PAYOVER")).value()));
+    }
+    payment.close();
+    if (logged.isEmpty())
+        throw PaymentRefused(QStringLiteral("None of the selected payments is waiting to be assigned to an invoice."));
+    const Money owed = state.total - state.partPaid;
+    if (owed < assigned)
+        throw PaymentRefused(QStringLiteral("Kestrix cannot assign payments that are higher than the invoice amount"));
+
+    db::Query move(transaction_.connection(), &transaction_);
+    move.setSQL(QStringLiteral("update payment set payamount = coalesce(payamount, 0) + payover, payover = 0, "
+                               "invnumber = :invoice where paynumber = :payment"));
+    move.setParam(QStringLiteral("invoice"), invoice);
+    for (int number : logged) {
+        move.setParam(QStringLiteral("payment"), number);
+        move.execSQL();
+    }
+    // The invoice received the money: its lines' practitioners are due their share.
+    recordDues_.setParam(QStringLiteral("INVOICE_NUMBER"), invoice);
+    recordDues_.setParam(QStringLiteral("AMOUNT_RECEIVED"), assigned.toVariant());
+    recordDues_.execProc();
+    markInvoice(state, planPayment(state.total, state.partPaid, Money(), assigned));
+    return assigned;
 }
 
 }  // namespace billing

@@ -7,6 +7,7 @@
 #include "platform/db/storedproc.h"
 #include "platform/money.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -102,6 +103,13 @@ public:
     // Logs a payment to the account without an invoice: its whole amount is
     // its over-payment, to be used or assigned later.
     void log(const Tender& tender);
+    // Assigns payments only logged to the account to an invoice: each one's
+    // whole amount pays the invoice, which is marked paid when they settle it
+    // exactly and part paid otherwise. Payments already on an invoice are
+    // passed over. PaymentRefused, with nothing written, when the invoice is
+    // paid already, none of the payments is unassigned, or together they are
+    // more than is owed. Gives the amount assigned.
+    Money assign(int invoice, const QList<int>& payments);
 
 private:
     InvoiceState lockInvoice(int invoice);
@@ -115,7 +123,7 @@ private:
     InvoiceAmount amount_;
     db::Query readInvoice_, lockInvoice_, readPayment_, lockPayment_, setCredit_, carryCredit_, markPaid_,
         markPartPaid_;
-    db::StoredProc genNewPayment_;
+    db::StoredProc genNewPayment_, recordDues_;
 };
 
 // A payment's amount as typed: Money::parse with two decimals, refusing

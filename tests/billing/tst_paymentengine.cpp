@@ -167,6 +167,55 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(PaymentRefused, engine.log(tender));
     }
 
+    void assigningLoggedPayments_data()
+    {
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("partPaid");
+        QTest::addColumn<QList<int>>("chosen");  // 61 and 62 are logged (30 and 20), 50 is on invoice 99
+        QTest::addColumn<QVariant>("paidAfter");  // PARTPAID; null once paid
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("settles exactly") << 50.0 << 0.0 << QList<int>{61, 62} << QVariant() << "";
+        QTest::newRow("settles the rest") << 100.0 << 50.0 << QList<int>{61, 62} << QVariant() << "";
+        QTest::newRow("part pays") << 100.0 << 0.0 << QList<int>{61, 62} << QVariant(50.0) << "";
+        QTest::newRow("assigned ones passed over") << 100.0 << 10.0 << QList<int>{50, 61} << QVariant(40.0) << "";
+        QTest::newRow("more than owed") << 45.0 << 0.0 << QList<int>{61, 62} << QVariant()
+                                        << "Kestrix cannot assign payments that are higher than the invoice amount";
+        QTest::newRow("none unassigned") << 100.0 << 0.0 << QList<int>{50} << QVariant()
+                                         << "None of the selected payments is waiting to be assigned to an invoice.";
+    }
+    void assigningLoggedPayments()
+    {
+        QFETCH(double, total);
+        QFETCH(double, partPaid);
+        QFETCH(QList<int>, chosen);
+        QFETCH(QVariant, paidAfter);
+        QFETCH(QString, refusal);
+        Practice p(total, partPaid, 5);
+        p.exec(u"insert into payment (paynumber, accnumber, paydate, payamount, payover) values (61, 7, current_date, 0, 30)"_s);
+        p.exec(u"insert into payment (paynumber, accnumber, paydate, payamount, payover) values (62, 7, current_date, 0, 20)"_s);
+        const Money before = p.received();
+        db::Transaction transaction(p.connection());
+        PaymentEngine engine(transaction, billing::InvoiceAmount::Lines);
+        try {
+            engine.assign(100, chosen);
+            transaction.commit();
+            QVERIFY2(refusal.isEmpty(), "assigned");
+        } catch (const PaymentRefused& refused) {
+            QCOMPARE(refused.text(), refusal);
+            transaction.rollback();
+            QCOMPARE(p.value(u"select count(*) from payment where invnumber = 100 and paynumber > 60"_s).toInt(), 0);
+            return;
+        }
+        QCOMPARE(p.received(), before);
+        QCOMPARE(p.value(u"select datepaid from invoice where invnumber = 100"_s).isNull(), !paidAfter.isNull());
+        QCOMPARE(Money::fromVariant(p.value(u"select partpaid from invoice where invnumber = 100"_s)),
+                 Money::fromVariant(paidAfter));
+        QCOMPARE(Money::fromVariant(p.value(u"select payamount from payment where paynumber = 61"_s)), pounds(30));
+        QCOMPARE(Money::fromVariant(p.value(u"select payover from payment where paynumber = 61"_s)), Money());
+        QCOMPARE(p.value(u"select invnumber from payment where paynumber = 61"_s).toInt(), 100);
+        QCOMPARE(p.value(u"select invnumber from payment where paynumber = 50"_s).toInt(), 99);
+    }
+
     void contractAmount()
     {
         Practice p(0, 0, 0);
