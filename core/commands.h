@@ -17,8 +17,8 @@ enum class Needs { Nothing, Connection, Client };
 
 struct Command {
     // "&Tables|Consultants...", "toolbar|Diary", "sidebar|User|Log In", a
-    // client page's bar "pagebar|Treatment Options|Give Treatment" or button
-    // "page|Events|Give treatment"
+    // client page's bar "pagebar|Treatment Options|Give Treatment", button
+    // "page|Events|Give treatment" or context menu "popup|Group Invoices|Pay Invoice"
     QString place;
     QString handler;  // the handler's name, e.g. "Consultants1Click"
     int tag = -1;     // side bar items: the Tag the bar dispatches on

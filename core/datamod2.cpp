@@ -223,7 +223,9 @@ void TDatamodule3::setupOthers()
         "select distinct invnumber from invoice where accnumber = :account "
         "and isgroupinv =:grouptreat and ishealthinv = :healthtreat order by invnumber"));
 
-    UpdateIndividualHealth.setSQL(QStringLiteral("update pattreat set invnumber = :invoice where treatnum = :num"));
+    // A line invoiced meanwhile at another station is left on its invoice.
+    UpdateIndividualHealth.setSQL(
+        QStringLiteral("update pattreat set invnumber = :invoice where treatnum = :num and invnumber is null"));
     InsertInvoice.setSQL(QStringLiteral(
         "insert into invoice(invnumber,accnumber,dat_,ishealthinv) values(:invoice,:account,cast('Today' as date),'1')"));
     getinvoicenumber.setProcedureName(QStringLiteral("GET_INVOICE_NUMBER"));

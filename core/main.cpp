@@ -236,7 +236,7 @@ void Tmainform::buildMenus()
     for (const Command& c : Commands) {
         const QStringList path = c.place.split(QLatin1Char('|'));
         if (path.size() > 1 && QStringList{QStringLiteral("toolbar"), QStringLiteral("sidebar"), QStringLiteral("pagebar"),
-                                           QStringLiteral("page")}
+                                           QStringLiteral("page"), QStringLiteral("popup")}
                                    .contains(path.first()))
             continue;
         if (path.size() == 1 && c.handler.isEmpty()) {

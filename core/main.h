@@ -18,6 +18,7 @@
 
 class QAction;
 class QComboBox;
+class QDateEdit;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -178,6 +179,8 @@ public:
     QWidget* GroupChoice = nullptr;        // "Patients" / "Invoices" / "Payments"
     grid::DataGrid* GroupDetailGrid = nullptr;
     QPushButton* SpeedButton4 = nullptr;   // "Preview Invoice" (group)
+    QDateEdit* GroupDate = nullptr;        // the date group invoicing goes up to
+    QMenu* GroupInvoicesMenu = nullptr;    // the context menu of the group's invoices
 
     // Which of "Patients", "Invoices", "Payments" the Groups page shows.
     int GroupChoiceIndex() const;

@@ -9,6 +9,7 @@
 #include "platform/db/storedproc.h"
 #include "platform/db/updatesql.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/dates.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
 
@@ -19,6 +20,9 @@
 #include "platform/grid/datagrid.h"
 
 #include <QButtonGroup>
+#include <QDateEdit>
+#include <QMenu>
+#include <QTableView>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QToolBar>
@@ -511,6 +515,9 @@ void Tmainform::buildEventsPage(QWidget* page)
     ComboBox1 = new QComboBox;
     connect(ComboBox1, &QComboBox::activated, this, &Tmainform::ComboBox1Change);
     EventsGrid = makeGrid(QStringLiteral("patevents"));
+    // The invoicing commands take the lines selected with Ctrl and Shift.
+    EventsGrid->setMultiSelect(true);
+    EventsGrid->setKeyField(QStringLiteral("TREATNUM"));
     EventsNavigator = new db::Navigator;
     using B = db::NavigatorButton;
     EventsNavigator->setVisibleButtons({B::First, B::Prior, B::Next, B::Last, B::Delete, B::Edit, B::Post, B::Cancel, B::Refresh});
@@ -659,20 +666,42 @@ void Tmainform::buildGroupsPage(QWidget* page)
     SpeedButton4 = new QPushButton(QStringLiteral("Preview Invoice"));
     SpeedButton4->setEnabled(false);
     SpeedButton4->setProperty("available", false);
-    QToolButton* addGroup = pageButton(QStringLiteral("page|Groups|Add group"));
-    QToolButton* invoiceComment = pageButton(QStringLiteral("page|Groups|Select Invoice Comment for highlighted Invoice"));
-    QToolButton* groupLetter = pageButton(QStringLiteral("page|Groups|Click to create a Group letter"));
+    // The date the group's invoicing and its preview go up to.
+    GroupDate = new QDateEdit(QDate::currentDate());
+    GroupDate->setCalendarPopup(true);
+    GroupDate->setDisplayFormat(ui::shortDateFormat());
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(addGroup);
-    buttons->addWidget(invoiceComment);
-    buttons->addWidget(groupLetter);
+    buttons->addWidget(GroupDate);
+    for (const char* place : {"page|Groups|Add group", "page|Groups|Preview Uninvoiced Group Treatments",
+                              "page|Groups|Create Individual Group Invoices", "page|Groups|Invoice dated items",
+                              "page|Groups|Group account screen", "page|Groups|Click to create a Group letter"})
+        buttons->addWidget(pageButton(QLatin1String(place)));
     buttons->addStretch();
-    buttons->addWidget(SpeedButton4);
+    auto* invoiceButtons = new QHBoxLayout;
+    for (const char* place : {"page|Groups|Select Invoice Comment for highlighted Invoice", "page|Groups|Edit selected Invoice"})
+        invoiceButtons->addWidget(pageButton(QLatin1String(place)));
+    invoiceButtons->addStretch();
+    invoiceButtons->addWidget(SpeedButton4);
+
+    // The group's invoices have a context menu of their own.
+    GroupInvoicesMenu = new QMenu(this);
+    for (const Command& c : Commands) {
+        if (c.place.startsWith(QLatin1String("popup|Group Invoices|")))
+            GroupInvoicesMenu->addAction(actionFor(c));
+    }
+    QTableView& details = GroupDetailGrid->view();
+    details.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&details, &QWidget::customContextMenuRequested, this, [this, &details](const QPoint& pos) {
+        if (GroupChoiceIndex() == 1)
+            GroupInvoicesMenu->popup(details.viewport()->mapToGlobal(pos));
+    });
+
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(GroupsGrid, 1);
     layout->addWidget(GroupChoice);
-    layout->addWidget(GroupDetailGrid, 1);
     layout->addLayout(buttons);
+    layout->addWidget(GroupDetailGrid, 1);
+    layout->addLayout(invoiceButtons);
 }
 
 void Tmainform::buildHealthCoPage(QWidget* page)
