@@ -44,7 +44,6 @@ TInvEditor::TInvEditor(db::Connection& connection, QWidget* parent)
                             {"INVNUMBER", "Invoice"}});
     };
     lines.beforeEdit = [this](db::Query&) { confirmChangeOfPaidInvoice(); };
-    lines.beforeInsert = [](db::Query&) { throw db::Abort(); };
     lines.beforeDelete = [this](db::Query&) {
         confirmChangeOfPaidInvoice();
         if (changeConfirmed_)

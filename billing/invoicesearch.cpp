@@ -108,7 +108,7 @@ int TInvoiceSearchForm::findAccount(SearchOption option, const QString& text)
         // according to the invoice it paid.
         IBQuery1.setSQL(QStringLiteral(
             "Select payment.accnumber, payment.paynumber, invoice.isgroupinv, invoice.iscontractinv from payment "
-            "left join invoice on invoice.invnumber = payment.invnumber where paynumber = :number"));
+            "left join invoice on invoice.invnumber = payment.invnumber where payment.paynumber = :number"));
         IBQuery1.setParam(QStringLiteral("number"), *number);
         break;
     case ReferenceNumber:
