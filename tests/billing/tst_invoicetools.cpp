@@ -255,6 +255,8 @@ private slots:
     void balanceNoticeOnlyWhenOwedAndWanted()
     {
         Practice p;
+        p.practice.exec(u"delete from payment where paynumber = 80"_s);
+        p.practice.exec(u"delete from invoice where invnumber = 300"_s);
         mainform->AutoShowBalance = true;
         p.makeCurrent(8);
         mainform->CheckPatientBalance();
