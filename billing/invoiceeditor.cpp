@@ -22,8 +22,8 @@ TInvEditor::TInvEditor(db::Connection& connection, QWidget* parent)
     : QDialog(parent), IBTransaction1(connection), lines(connection, &IBTransaction1)
 {
     lines.setSQL(QStringLiteral(
-        "select pattreat.accnumber ,pattreat.treatnum,pattreat.dat_, pattreat.charge,pattreat.line, "
-        "pattreat.invnumber, patper.first, patper.surname from pattreat\n"
+        "select pattreat.accnumber, patper.first, patper.surname, pattreat.dat_, pattreat.charge, pattreat.line, "
+        "pattreat.invnumber, pattreat.treatnum from pattreat\n"
         "left join patper on patper.accnumber = pattreat.accnumber where invnumber = :invoice"));
     // Lines are corrected or deleted here, never added: a line belongs to a
     // client's treatment, which is given from the treatment window.

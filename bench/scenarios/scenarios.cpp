@@ -1,6 +1,8 @@
 #include "bench/scenarios/scenarios.h"
 
 #include "admin/banner.h"
+#include "billing/accountcommands.h"
+#include "billing/add_payment.h"
 #include "billing/commands.h"
 #include "billing/qrmdform.h"
 #include "billing/selecttreatment.h"
@@ -25,6 +27,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFile>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -152,6 +155,9 @@ struct PracticeFacts {
     QString idCodePrefix;        // that client's ID code, as far as its hundreds
     QString commonSurnamePrefix; // the first letters of the commonest surnames, as typed
     int largestInvoice = 0;      // the busiest client's invoice with the most lines
+    int openInvoice = 0;         // an invoice not paid at all, the busiest client's when there is one
+    int openInvoiceClient = 0;
+    int uninvoicedClient = 0;    // the busiest client when he has private lines to invoice, else the client with most
 };
 
 PracticeFacts readFacts(BareDatabase& database)
@@ -183,6 +189,24 @@ PracticeFacts readFacts(BareDatabase& database)
                                    .read(facts.busiestClient, 1)
                                    .fieldAt(0)
                                    .asInteger());
+    BareQuery openInvoices(database, QStringLiteral(
+                                                    "select first 1 i.INVNUMBER, i.ACCNUMBER from INVOICE i "
+                                                    "where i.DATEPAID is null and i.ISGROUPINV is distinct from '1' "
+                                                    "and i.ISCONTRACTINV is distinct from '1' and i.WRITTENOFF is distinct from '1' "
+                                                    "and not exists (select 1 from PAYMENT p where p.INVNUMBER = i.INVNUMBER) "
+                                                    "and exists (select 1 from PATPER c where c.ACCNUMBER = i.ACCNUMBER) "
+                                                    "order by iif(i.ACCNUMBER = :account, 0, 1), i.INVNUMBER desc"));
+    const db::Query& open = openInvoices.read(facts.busiestClient, 1);
+    facts.openInvoice = int(open.fieldAt(0).asInteger());
+    facts.openInvoiceClient = int(open.fieldAt(1).asInteger());
+    facts.uninvoicedClient = int(BareQuery(database, QStringLiteral(
+                                                         "select first 1 ACCNUMBER from PATTREAT where INVNUMBER is null "
+                                                         "and ISGROUPTREAT is distinct from '1' and ISHEALTHTREAT is distinct from '1' "
+                                                         "and ISCONTRACTTREAT is distinct from '1' group by ACCNUMBER "
+                                                         "order by iif(ACCNUMBER = :account, 0, 1), count(*) desc"))
+                                     .read(facts.busiestClient, 1)
+                                     .fieldAt(0)
+                                     .asInteger());
     return facts;
 }
 
@@ -699,6 +723,178 @@ private:
     std::unique_ptr<TWPForm> window_;
 };
 
+// ---------------------------------------------------------------- 9. pay an invoice
+
+// With the client's account page shown on an invoice nothing has been paid
+// on: "Pay Invoice" opens the payment window, the user pays the amount it
+// offers (the whole invoice), the window records it, commits and closes, and
+// the account page shows the invoice paid. The invoice is unpaid again after
+// each run.
+class PayInvoiceScenario : public Scenario {
+public:
+    PayInvoiceScenario(BareDatabase& bare, int account, int invoice)
+        : bare_(bare),
+          account_(account),
+          invoice_(invoice),
+          client_(bare, QStringLiteral("select * from patper where accnumber = :account")),
+          invoiceRow_(bare, QStringLiteral("select invnumber, accnumber, datepaid, partpaid, invoicetotal as amount "
+                                           "from invoice where invnumber = :invoice")),
+          methods_(bare, QStringLiteral("select * from METHODPY order by methodpay")),
+          company_(bare, QStringLiteral("select name from healthco where comnumber = :company")),
+          lock_(bare, QStringLiteral("select invnumber from invoice where invnumber = :invoice with lock")),
+          markPaid_(bare, QStringLiteral(
+                              "update invoice set datepaid = current_date, partpaid = null where invnumber = :invoice")),
+          pay_(bare.connection, &bare.transaction),
+          invoices_(bare, QStringLiteral("select * from invoice where accnumber = :account")),
+          payments_(bare, QStringLiteral("select * from PAYMENT where accnumber = :account"))
+    {
+        pay_.setProcedureName(QStringLiteral("GEN_NEW_PAYMENT"));
+    }
+    QString name() const override { return QStringLiteral("9 pay an invoice"); }
+    bool interactive() const override { return true; }
+    void beforeProgram() override
+    {
+        DataModule2->OpenClient(account_);
+        mainform->ShowSelectedPatient();
+        mainform->PageControl1->setCurrentIndex(Tmainform::AccountPage);
+        DataModule2->getinvoices.locate(QStringLiteral("INVNUMBER"), {invoice_});
+        paintNow(*mainform);
+        previousRunner_ = ui::setModalRunner([](QDialog& dialog) {
+            auto& window = static_cast<TAddPayment&>(dialog);
+            paintNow(window);
+            window.MethodCombo->setCurrentIndex(0);
+            window.JustPay->click();
+            return window.result();
+        });
+    }
+    void program() override
+    {
+        billing::Payinvoice1Click();
+        paintNow(*mainform);
+    }
+    void afterProgram() override
+    {
+        ui::setModalRunner(previousRunner_);
+        unpay();
+    }
+    // What the window reads (the invoice, the methods, the client's company),
+    // the payment recorded and the invoice marked under its lock, the commit,
+    // and the account page's client, invoices and payments read again.
+    void bare() override
+    {
+        const db::Query& client = client_.read(account_, 1);
+        const double total = invoiceRow_.read(invoice_, 1).field(QStringLiteral("AMOUNT")).asFloat();
+        methods_.read({});
+        company_.read(client.field(QStringLiteral("COMNUMBER")).value(), 1);
+        lock_.read(invoice_, 1);
+        const std::pair<const char*, QVariant> params[] = {
+            {"ACCOUNT", account_},      {"AMOUNT", total},        {"PAYFROM1", QStringLiteral("Payer")},
+            {"METHOD", QStringLiteral("Cash")}, {"CHEQUENUM", QVariant()}, {"INVNUMBER", invoice_},
+            {"PAYOVER", 0.0},
+        };
+        for (const auto& [name, value] : params)
+            pay_.setParam(QLatin1String(name), value);
+        pay_.execProc();
+        markPaid_.execute(invoice_);
+        bare_.transaction.commit();
+        client_.read(account_, 1);
+        invoices_.read(account_);
+        payments_.read(account_);
+    }
+    void afterBare() override { unpay(); }
+
+private:
+    void unpay()
+    {
+        db::Transaction transaction(bare_.connection);
+        db::StoredProc unpayInvoice(bare_.connection, &transaction);
+        unpayInvoice.setProcedureName(QStringLiteral("UNPAY_INVOICE"));
+        unpayInvoice.setParam(QStringLiteral("INVOICE"), invoice_);
+        unpayInvoice.execProc();
+        transaction.commit();
+    }
+
+    BareDatabase& bare_;
+    int account_;
+    int invoice_;
+    BareQuery client_, invoiceRow_, methods_, company_, lock_, markPaid_;
+    db::StoredProc pay_;
+    BareQuery invoices_, payments_;
+    ui::ModalRunner previousRunner_;
+};
+
+// ---------------------------------------------------------------- 9. invoice all uninvoiced treatments
+
+// With the client's events page shown: "Invoice all uninvoiced treatments"
+// puts every uninvoiced private line on one invoice, commits, and the events
+// page shows the lines with their invoice number. The invoice is deleted
+// after each run, which leaves its lines uninvoiced again.
+class InvoiceAllScenario : public Scenario {
+public:
+    InvoiceAllScenario(BareDatabase& bare, int account)
+        : bare_(bare),
+          account_(account),
+          uninvoiced_(bare, QStringLiteral(
+                                "select count(*) from pattreat where accnumber = :account and invnumber is null "
+                                "and isgrouptreat is distinct from '1' and ishealthtreat is distinct from '1' "
+                                "and iscontracttreat is distinct from '1'")),
+          invoice_(bare.connection, &bare.transaction),
+          client_(bare, QStringLiteral("select * from patper where accnumber = :account")),
+          treatments_(bare, QStringLiteral("select * from PATTREAT where accnumber = :account order by dat_,treatnum"))
+    {
+        invoice_.setProcedureName(QStringLiteral("GEN_NEW_INVOICE"));
+        lastInvoice_ = BareQuery(bare, QStringLiteral("select max(invnumber) from invoice where 1 = :one"))
+                           .read(1, 1)
+                           .fieldAt(0)
+                           .value();
+    }
+    QString name() const override { return QStringLiteral("9 invoice all uninvoiced treatments"); }
+    bool interactive() const override { return true; }
+    void beforeProgram() override
+    {
+        DataModule2->OpenClient(account_);
+        mainform->ShowSelectedPatient();
+        mainform->PageControl1->setCurrentIndex(Tmainform::EventsPage);
+        paintNow(*mainform);
+    }
+    void program() override
+    {
+        billing::ToolButton2Click();
+        paintNow(*mainform);
+    }
+    void afterProgram() override { removeInvoices(); }
+    // The lines counted, invoiced and committed, the client and all the
+    // client's lines read again for the events page.
+    void bare() override
+    {
+        uninvoiced_.read(account_, 1);
+        invoice_.setParam(QStringLiteral("ACCOUNT"), account_);
+        invoice_.execProc();
+        bare_.transaction.commit();
+        client_.read(account_, 1);
+        treatments_.read(account_, AllRows);
+    }
+    void afterBare() override { removeInvoices(); }
+
+private:
+    void removeInvoices()
+    {
+        db::Transaction transaction(bare_.connection);
+        db::Query remove(bare_.connection, &transaction);
+        remove.setSQL(QStringLiteral("delete from invoice where invnumber > :last"));
+        remove.setParam(QStringLiteral("last"), lastInvoice_);
+        remove.execSQL();
+        transaction.commit();
+    }
+
+    BareDatabase& bare_;
+    int account_;
+    QVariant lastInvoice_;
+    BareQuery uninvoiced_;
+    db::StoredProc invoice_;
+    BareQuery client_, treatments_;
+};
+
 }  // namespace
 
 std::vector<Figure> runScenarios(const QString& practice, int repeats, const QString& only,
@@ -749,6 +945,10 @@ std::vector<Figure> runScenarios(const QString& practice, int repeats, const QSt
     run(longLetter);
     InvoicePreviewScenario invoicePreview(bare, facts.busiestClient, facts.largestInvoice);
     run(invoicePreview);
+    PayInvoiceScenario payInvoice(bare, facts.openInvoiceClient, facts.openInvoice);
+    run(payInvoice);
+    InvoiceAllScenario invoiceAll(bare, facts.uninvoicedClient);
+    run(invoiceAll);
     runDataLayerScenarios(practice, run);
 
     const DiaryFacts diary = readDiaryFacts(bare);
