@@ -365,9 +365,9 @@ void TAddPayment::LogPayment()
 
 // ---------------------------------------------------------------- the shortfall letter
 
-billing::ShortfallDetails TAddPayment::addressee()
+letters::ShortfallLetter TAddPayment::addressee()
 {
-    billing::ShortfallDetails letter;
+    letters::ShortfallLetter letter;
     const auto address = [&letter](const db::Query& q) {
         letter.add1 = text(q, "ADD1");
         letter.add2 = text(q, "ADD2");
@@ -397,11 +397,11 @@ billing::ShortfallDetails TAddPayment::addressee()
     return letter;
 }
 
-billing::ShortfallDetails TAddPayment::shortfallDetails(const billing::PaymentPlan& plan, Money tendered)
+letters::ShortfallLetter TAddPayment::shortfallLetter(const billing::PaymentPlan& plan, Money tendered)
 {
-    billing::ShortfallDetails letter = addressee();
+    letters::ShortfallLetter letter = addressee();
     letter.invoiceAmount = total_;
-    letter.paidNow = tendered;
+    letter.amountPaid = tendered;
     letter.shortfall = plan.shortfall;
     return letter;
 }
@@ -413,7 +413,7 @@ void TAddPayment::offerShortfallLetter(const billing::PaymentPlan& plan, Money t
     if (ui::dialogs().question(QStringLiteral("Do you wish to print a shortfall letter?")) != ui::Answer::Yes)
         return;
     try {
-        ShowShortfallLetter(shortfallDetails(plan, tendered));
+        ShowShortfallLetter(shortfallLetter(plan, tendered));
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
     }

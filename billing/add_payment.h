@@ -7,6 +7,7 @@
 // share one window and one payment engine and differ only in their set-up.
 
 #include "billing/paymentengine.h"
+#include "letters/shortfall.h"
 #include "platform/money.h"
 #include "platform/report/output.h"
 
@@ -30,18 +31,6 @@ namespace billing {
 
 // Whose invoice a payment window pays.
 enum class PayerKind { Client, Group, Contract };
-
-// What the shortfall letter after a part payment is given: the amounts and
-// the addressee.
-struct ShortfallDetails {
-    Money invoiceAmount;  // the invoice's total
-    Money paidNow;        // the amount tendered in this payment
-    Money shortfall;      // what is still owed once this payment is counted
-    bool groupOrContract = false;
-    QString title, first, surname;  // the client
-    QString name;                   // the group or contract
-    QString add1, add2, add3, add4, postCode;
-};
 
 }  // namespace billing
 
@@ -67,9 +56,9 @@ public:
     db::Query* payments = nullptr;
     std::function<void()> ReopenLists;
 
-    // The letters window's shortfall letter, once the letters are part of
-    // the program; without it no letter is offered.
-    static inline std::function<void(const billing::ShortfallDetails&)> ShowShortfallLetter;
+    // The shortfall letter of the letters window (set at start-up); without
+    // it no letter is offered.
+    static inline std::function<void(const letters::ShortfallLetter&)> ShowShortfallLetter;
     // The group and contract invoice documents (invoice, account), once they
     // are part of the program; without them their receipts are not offered.
     static inline std::function<void(int, int, report::Destination)> ShowGroupInvoice;
@@ -132,8 +121,8 @@ private:
     std::optional<Money> typedAmount();
     billing::Tender tender(Money amount) const;
     // The payer's name and address.
-    billing::ShortfallDetails addressee();
-    billing::ShortfallDetails shortfallDetails(const billing::PaymentPlan& plan, Money tendered);
+    letters::ShortfallLetter addressee();
+    letters::ShortfallLetter shortfallLetter(const billing::PaymentPlan& plan, Money tendered);
     void offerShortfallLetter(const billing::PaymentPlan& plan, Money tendered);
 
     Setup setup_;

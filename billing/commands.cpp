@@ -11,9 +11,11 @@
 #include "billing/paymethods.h"
 #include "billing/selecttreatment.h"
 #include "billing/treatmentsitems.h"
+#include "billing/add_payment.h"
 #include "clients/patdetails.h"
 #include "core/datamod.h"
 #include "core/main.h"
+#include "letters/shortfall.h"
 #include "platform/ui/modal.h"
 
 #include <QPushButton>
@@ -116,6 +118,10 @@ void attachPaymentCommands(Tmainform& main)
     };
     for (const auto& [handler, run] : commands)
         main.SetCommandAction(QLatin1String(handler), run);
+    // The shortfall letter offered after a part payment.
+    TAddPayment::ShowShortfallLetter = [&main](const letters::ShortfallLetter& letter) {
+        letters::ShowShortfallLetter(letter, &main);
+    };
     // "Use Overpayment": enabled on a payment with credit left on it.
     main.SpeedButton9->setProperty("available", true);
     QObject::connect(main.SpeedButton9, &QPushButton::clicked, &main, [] { SpeedButton9Click(); });

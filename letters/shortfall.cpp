@@ -10,7 +10,7 @@ void ShowShortfallLetter(const ShortfallLetter& letter, QWidget* parent)
     TWPForm window(parent);
     window.Values.set(QStringLiteral("[InvAmount]"), letter.invoiceAmount.toFixed(8));
     window.Values.set(QStringLiteral("[PayAmount]"), letter.amountPaid.toFixed(8));
-    window.Values.set(QStringLiteral("[Shortfall]"), (letter.invoiceAmount - letter.amountPaid).toFixed(8));
+    window.Values.set(QStringLiteral("[Shortfall]"), letter.shortfall.toFixed(8));
     const QString prefix = letter.groupOrContract ? QStringLiteral("[Group") : QStringLiteral("[Pat");
     if (letter.groupOrContract) {
         window.TemplateFile = QStringLiteral("shortgrp.rtf");

@@ -12,7 +12,8 @@ namespace letters {
 
 struct ShortfallLetter {
     Money invoiceAmount;
-    Money amountPaid;
+    Money amountPaid;  // paid now
+    Money shortfall;   // still owed once this payment is counted, with any paid before it
     // A client invoice names the client; a group or contract invoice its payer.
     bool groupOrContract = false;
     QString title, first, surname;  // the client
@@ -21,8 +22,8 @@ struct ShortfallLetter {
 };
 
 // Shows the letter ("shortpat.rtf" for a client, "shortgrp.rtf" for a group
-// or contract) merged with the amounts, each as "%8.2f", and the addressee,
-// in a modal letters window.
+// or contract) merged with the three amounts, each as "%8.2f", and the
+// addressee, in a modal letters window.
 void ShowShortfallLetter(const ShortfallLetter& letter, QWidget* parent = nullptr);
 
 }  // namespace letters

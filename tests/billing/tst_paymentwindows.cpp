@@ -23,7 +23,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
-using billing::ShortfallDetails;
+using letters::ShortfallLetter;
 using kxtest::ModalDrivers;
 using kxtest::ScriptedDialogs;
 using ui::Answer;
@@ -66,7 +66,8 @@ public:
         billing::attachCommands(*mainform);
         makeCurrent(7);
         mainform->PageControl1->setCurrentIndex(Tmainform::AccountPage);
-        TAddPayment::ShowShortfallLetter = [this](const ShortfallDetails& details) { letters << details; };
+        QVERIFY(TAddPayment::ShowShortfallLetter);  // the letters window's, wired at start-up
+        TAddPayment::ShowShortfallLetter = [this](const ShortfallLetter& details) { letters << details; };
     }
     ~Practice() { TAddPayment::ShowShortfallLetter = nullptr; }
 
@@ -90,7 +91,7 @@ public:
     }
     int payments() { return value(u"select count(*) from payment"_s).toInt(); }
 
-    QList<ShortfallDetails> letters;
+    QList<ShortfallLetter> letters;
 };
 
 // The payment window as the user fills it in: the amount, the method, then a button.
@@ -142,7 +143,7 @@ private slots:
         QVERIFY(!p.isPaid(100));
         QCOMPARE(p.letters.size(), 1);
         QCOMPARE(p.letters[0].invoiceAmount, pounds(100));
-        QCOMPARE(p.letters[0].paidNow, pounds(30));
+        QCOMPARE(p.letters[0].amountPaid, pounds(30));
         QCOMPARE(p.letters[0].shortfall, pounds(70));
         QCOMPARE(p.letters[0].surname, u"Lee"_s);
         QCOMPARE(p.letters[0].postCode, u"AB1 2CD"_s);

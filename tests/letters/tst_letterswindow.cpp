@@ -451,8 +451,9 @@ private slots:
     {
         QTest::addColumn<bool>("group");
         QTest::addColumn<QString>("text");
-        QTest::newRow("client") << false << "Mrs Jane Brown|1 High St|TQ1 1AA|  100.00|   80.00|   20.00|[PractitionerName]";
-        QTest::newRow("group") << true << "Rowing Club|Boat House|TQ8 3EF|  100.00|   80.00|   20.00|[ConTitle]";
+        // 5.00 was paid before the 80.00 paid now: 15.00 is still owed.
+        QTest::newRow("client") << false << "Mrs Jane Brown|1 High St|TQ1 1AA|  100.00|   80.00|   15.00|[PractitionerName]";
+        QTest::newRow("group") << true << "Rowing Club|Boat House|TQ8 3EF|  100.00|   80.00|   15.00|[ConTitle]";
     }
     void shortfallLetter()
     {
@@ -466,6 +467,7 @@ private slots:
         letters::ShortfallLetter letter;
         letter.invoiceAmount = Money::fromPennies(10000);
         letter.amountPaid = Money::fromPennies(8000);
+        letter.shortfall = Money::fromPennies(1500);
         letter.groupOrContract = group;
         letter.title = QStringLiteral("Mrs");
         letter.first = QStringLiteral("Jane");
