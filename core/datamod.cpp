@@ -126,6 +126,10 @@ void TDataModule2::setupQueries()
     GetHealthCos.afterScroll = refillHealthPatients;
 
     GetGroups.setKeepRowKey(QStringLiteral("ACCNUMBER"));
+    // The lists of the Health Co. page come back on their rows after a
+    // commit, and keep them when sorted by a header.
+    GetHealthCos.setKeepRowKey(QStringLiteral("COMNUMBER"));
+    gethealthpats.setKeepRowKey(QStringLiteral("ACCNUMBER"));
     GetGroups.afterScroll = [this](db::Query&) { RefillGroupPage(); };
 
     setupInvoiceFields();

@@ -280,7 +280,7 @@ public:
     void setSortOrder(const QString& fieldName, Qt::SortOrder order = Qt::AscendingOrder);
     const QString& sortField() const { return sortField_; }
     Qt::SortOrder sortOrder() const { return sortOrder_; }
-    static constexpr int sortKeepRowReach = 200;
+    static constexpr int sortKeepRowReach = 2000;
 
     // For grids: the rows fetched so far, read without moving.
     int fetchedCount() const;
