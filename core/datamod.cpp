@@ -404,6 +404,8 @@ void TDataModule2::TransferOldDiary()
         ui::dialogs().warning(QStringLiteral("Diary transfer failed...\r") + ExceptionMessage(e));
         return;
     }
+    if (AnnounceDiaryChange)
+        AnnounceDiaryChange(2, 0);
     ui::dialogs().info(QStringLiteral("Diary and Resource update completed successfully"));
 }
 

@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 // The main data module: the one connection to the practice, the shared
 // transaction, the current client (Patient_search), the client's invoices
 // and payments, the current group's data and the lookup lists.
@@ -84,6 +86,9 @@ public:
     bool VersionCheckHeld = false;
     void AddConfigRow();
     void TransferOldDiary();
+    // Tells the diaries of every station that this one wrote appointments
+    // (kind 0 updated, 1 deleted, 2 added); set by the diary's wiring.
+    static inline std::function<void(int kind, int appointmentId)> AnnounceDiaryChange;
 
     // Connection events.
     void IBDatabase10AfterConnect();

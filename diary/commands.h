@@ -10,4 +10,9 @@ void attachCommands(Tmainform& main);
 // Shows the diary: the one that is open, or a new one.
 void OpenDiary(Tmainform& main);
 
+// Every place outside the diary window that writes appointments calls this
+// after its commit (kind 0 updated, 1 deleted, 2 added): the other stations'
+// diaries read their view again, and so does this station's when it is open.
+void AnnounceDiaryChange(int kind, int appointmentId);
+
 }  // namespace diary

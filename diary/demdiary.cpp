@@ -10,6 +10,7 @@
 #include "diary/colourselector.h"
 #include "diary/demopagecontrol.h"
 #include "diary/diaryclient.h"
+#include "diary/diarynet.h"
 #include "diary/diaryopts.h"
 #include "diary/diarytime.h"
 #include "diary/restrictapt.h"
@@ -130,11 +131,22 @@ void TWPDiary::RequestReload()
         Qt::QueuedConnection);
 }
 
+void TWPDiary::ChangeMadeElsewhere(DiaryChangeKind kind, int appointmentId)
+{
+    SendChange(kind, appointmentId);
+    RequestReload();
+}
+
 void TWPDiary::ReloadDiary()
 {
-    const auto done = qScopeGuard([this] { ReloadPending = false; });
-    if (closing_)
+    if (closing_) {
+        ReloadPending = false;
         return;
+    }
+    const auto done = qScopeGuard([this] {
+        ReloadPending = false;
+        emit reloaded();
+    });
     ClearItems();
     if (WeekView) {
         LoadWeek();
@@ -169,7 +181,9 @@ void TWPDiary::ConnectionWatch::connectionClosing()
 
 // ---------------------------------------------------------------- creation
 
-TWPDiary::TWPDiary(QWidget* parent) : QMainWindow(parent), Data(DataModule2->IBDatabase1)
+TWPDiary::TWPDiary(QWidget* parent) : TWPDiary(DataModule2->IBDatabase1, parent) {}
+
+TWPDiary::TWPDiary(db::Connection& connection, QWidget* parent) : QMainWindow(parent), Data(connection)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("WPDiary"));
@@ -208,6 +222,7 @@ TWPDiary::TWPDiary(QWidget* parent) : QMainWindow(parent), Data(DataModule2->IBD
     ColourList->setColorNames(colourNames_);
     AskToSaveEdits->setChecked(settings_.SaveEdits);
     AskToPrintCard->setChecked(settings_.AppointmentCard);
+    setupNetwork();
     if (mainform && mainform->HelpRouter1)
         mainform->HelpRouter1->attach(this, QStringLiteral("Using_the_diary.htm"));
     connectionWatch_ = std::make_unique<ConnectionWatch>(*this);
@@ -334,8 +349,24 @@ void TWPDiary::setupUi()
     setCentralWidget(body);
 
     StatusText = new QLabel;
+    StatusText->setTextFormat(Qt::PlainText);  // other stations' names are never markup
     statusBar()->addWidget(StatusText, 1);
     updateAppointmentButtons();
+}
+
+void TWPDiary::setupNetwork()
+{
+    Network = new DiaryNetwork(Data.connection().databaseName(), this);
+    NetworkPresent = Network->NetworkPresent;
+    Send1->setEnabled(NetworkPresent && bool(OpenMessenger));
+    if (!Network->SetupNotice.isEmpty())
+        StatusText->setText(Network->SetupNotice);
+    auto* pacer = new ReloadPacer([this] { RequestReload(); }, OtherStationsReloadGap, this);
+    connect(Network, &DiaryNetwork::changeHeard, this, [this, pacer](const QString& notice) {
+        if (!notice.isEmpty())
+            StatusText->setText(notice);
+        pacer->request();
+    });
 }
 
 void TWPDiary::buildMenus()
@@ -392,11 +423,12 @@ void TWPDiary::buildMenus()
     });
 
     QMenu* messages = menuBar()->addMenu(QStringLiteral("&LAN Messages"));
-    Send1 = messages->addAction(QStringLiteral("Send..."), this, [] {
+    Send1 = messages->addAction(QStringLiteral("Send..."), this, [this] {
+        const ReloadHold hold(*this);
         if (OpenMessenger)
             OpenMessenger();
     });
-    Send1->setEnabled(bool(OpenMessenger));
+    Send1->setEnabled(false);
     QMenu* statistics = menuBar()->addMenu(QStringLiteral("&Statistics"));
     QAction* show = statistics->addAction(QStringLiteral("Show..."), this, [this] {
         const ReloadHold hold(*this);
@@ -893,6 +925,8 @@ void TWPDiary::SendChange(DiaryChangeKind kind, int appointmentId)
     ChangeKind = kind;
     AppointmentId = appointmentId;
     // Every committed appointment change announces itself here, once.
+    if (NetworkPresent && Network)
+        Network->BroadcastDiaryChange(int(kind), appointmentId);
     if (AnnounceChange)
         AnnounceChange(kind, appointmentId);
 }
@@ -1615,6 +1649,8 @@ void TWPDiary::closeEvent(QCloseEvent* event)
     if (Planner1->isEditing())
         Planner1->endEdit(!connectionGone_);
     closing_ = true;
+    if (Network)
+        Network->Close();
     Planner1->setFooterVisible(false);
     Resources.clear();
     saveSettings();

@@ -26,6 +26,7 @@ class QLineEdit;
 class QMenu;
 class QPrinter;
 class QPushButton;
+class DiaryNetwork;
 class TSTColorsCombo;
 namespace grid {
 class DataGrid;
@@ -39,6 +40,8 @@ class TWPDiary : public QMainWindow {
 
 public:
     explicit TWPDiary(QWidget* parent = nullptr);
+    // A diary on a connection of its own (a second station in one process).
+    explicit TWPDiary(db::Connection& connection, QWidget* parent = nullptr);
     ~TWPDiary() override;
 
     // ---- windows of other parts, set by their wiring; a button whose window
@@ -50,7 +53,7 @@ public:
     static inline std::function<void(int resourceId, const QDate& date)> PreviewDiaryList;
     static inline std::function<void()> OpenDiaryStatistics;
     static inline std::function<void()> OpenMessenger;
-    // Tells the other stations of a committed change (the diary's network).
+    // Told of every committed change after the other stations are.
     static inline std::function<void(DiaryChangeKind kind, int appointmentId)> AnnounceChange;
     // Shows the booking menu and answers the command chosen (nullptr for
     // none); tests choose without a menu on screen.
@@ -68,6 +71,8 @@ public:
     planner::CaptionType ItemCaptionType = planner::CaptionType::Time;
     QDate WeekMonday;
     bool NetworkPresent = false;
+    // The sockets to the other stations, open while the window is.
+    DiaryNetwork* Network = nullptr;
     // Reloads asked for while the user is inside an edit or a dialog wait
     // until it ends (see ReloadHold).
     bool ReloadHeld = false;
@@ -129,6 +134,15 @@ public:
     void ReloadDiary();
     // A reload at the next turn of the event loop, or when the hold ends.
     void RequestReload();
+    // A change this station wrote to the diary outside this window: told to
+    // the other stations, and the view read again.
+    void ChangeMadeElsewhere(DiaryChangeKind kind, int appointmentId);
+
+signals:
+    // The view was read again from the database.
+    void reloaded();
+
+public:
 
     // ---- views and choices
     void ViewChange(int index);  // 0 "Day", 1 "Week"
@@ -209,6 +223,7 @@ private:
     };
 
     void setupUi();
+    void setupNetwork();
     void buildMenus();
     void buildToolBars();
     QWidget* buildSidePanel();

@@ -1,5 +1,6 @@
 #include "bench/scenarios/harness.h"
 
+#include "diary/diarynet.h"
 #include "platform/db/error.h"
 #include "platform/settings/settings.h"
 
@@ -22,6 +23,7 @@ BenchEnvironment::BenchEnvironment()
     settings::UserSettings key;
     key.writeInt(QStringLiteral("SingleInstancePort"), 0);
     key.writeString(QStringLiteral("SingleInstanceAddress"), QStringLiteral("127.0.0.1"));
+    DiaryNetSettings::useLoopback();
 }
 
 UnattendedDialogs::UnattendedDialogs() : previous_(ui::setDialogs(this)) {}

@@ -169,6 +169,8 @@ Reply showMessageBox(const Box& box)
 {
     QMessageBox dialog(iconFor(box.kind), captionFor(box), displayText(box.text), standardButtons(box.buttons),
                        parentWindow());
+    // Texts come from users, files, databases and other stations: never markup.
+    dialog.setTextFormat(Qt::PlainText);
     dialog.exec();
     switch (dialog.standardButton(dialog.clickedButton())) {
     case QMessageBox::Yes:

@@ -1,5 +1,6 @@
 // Every test process starts with its own settings and the built program folder.
 
+#include "diary/diarynet.h"
 #include "platform/settings/settings.h"
 
 #include <QTemporaryDir>
@@ -21,6 +22,8 @@ struct TestEnvironment {
         settings::UserSettings key;
         key.writeInt(QStringLiteral("SingleInstancePort"), 0);
         key.writeString(QStringLiteral("SingleInstanceAddress"), QStringLiteral("127.0.0.1"));
+        // Diaries broadcast only on loopback, on ports of this process.
+        DiaryNetSettings::useLoopback();
     }
 };
 
