@@ -231,6 +231,8 @@ void DiaryNetwork::ReceiveDiaryChange()
     // Every datagram waiting is read; a burst ends in one notice of the
     // last change and one reload request.
     constexpr int Size = net::DiaryChangeRecord::Size;
+    bool heard = false;
+    QString notice;
     while (ChangeSocket && ChangeSocket->hasPendingDatagrams()) {
         const qint64 pending = ChangeSocket->pendingDatagramSize();
         QByteArray datagram(int(std::clamp<qint64>(pending, 1, 65536)), '\0');
@@ -267,8 +269,12 @@ void DiaryNetwork::ReceiveDiaryChange()
             TGetLanInfo::NoteStation(record->SenderComputer, from);
         if (!AcceptDiaryChange(*record, ChangeRecord.DatabaseFile, ChangeRecord.SenderComputer))
             continue;
-        emit changeHeard(DiaryChangeNotice(*record).value_or(QString()));
+        heard = true;
+        if (const std::optional<QString> words = DiaryChangeNotice(*record))
+            notice = *words;
     }
+    if (heard)
+        emit changeHeard(notice);
 }
 
 void DiaryNetwork::ReceiveMessengerText()

@@ -2,8 +2,8 @@
 
 #include "bench/scenarios/harness.h"
 
-
 #include <algorithm>
+#include <ctime>
 
 namespace bench {
 
@@ -17,15 +17,23 @@ struct Run {
     double paintMs = 0.0;
 };
 
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // A run that paints ends with its last painting: the rounds of events that
 // bring no further painting only show that the window has settled.
 Run timed(Scenario& scenario, void (Scenario::*before)(), void (Scenario::*work)(), void (Scenario::*after)())
 {
     (scenario.*before)();
     const double paintedBefore = paintingMs();
-    const qint64 start = clockNs();
+    const bool cpu = scenario.timesThreadCpu();
+    const qint64 start = cpu ? threadCpuNs() : clockNs();
     (scenario.*work)();
-    const qint64 end = lastPaintEndNs() > start ? lastPaintEndNs() : clockNs();
+    const qint64 end = cpu ? threadCpuNs() : lastPaintEndNs() > start ? lastPaintEndNs() : clockNs();
     const Run run{double(end - start) / 1e6, paintingMs() - paintedBefore};
     (scenario.*after)();
     return run;

@@ -18,6 +18,9 @@ public:
     virtual bool interactive() const { return false; }
     // False for work that reads no database: there is no bare run.
     virtual bool readsDatabase() const { return true; }
+    // Work that waits on the clock (a burst spread over a second) is timed
+    // by what it costs this thread: its processor time, in both runs.
+    virtual bool timesThreadCpu() const { return false; }
 
     // Untimed set-up and clean-up around each timed run.
     virtual void beforeProgram() {}

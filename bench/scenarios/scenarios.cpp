@@ -14,25 +14,38 @@
 #include "core/datamod2.h"
 #include "core/main.h"
 #include "diary/demdiary.h"
+#include "diary/diarynet.h"
 #include "letters/commands.h"
 #include "letters/lettercommands.h"
 #include "letters/wp1.h"
 #include "platform/db/storedproc.h"
 #include "platform/grid/datagrid.h"
+#include "platform/net/datagrams.h"
 #include "platform/report/previewwindow.h"
 #include "platform/settings/paths.h"
+#include "platform/settings/settings.h"
 #include "platform/ui/modal.h"
 #include "platform/wordproc/editor.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -540,9 +553,39 @@ DiaryFacts readDiaryFacts(BareDatabase& database)
     return facts;
 }
 
-const QString DiaryResources = QStringLiteral("select * from RESOURCES order by RESORDER");
-const QString DiaryAppointmentColumns = QStringLiteral(
-    "select ACTIVITYID, RESOURCEID, STARTDATE, STARTTIME, ENDTIME, ICONINDEX, SUBJECT, ACCOUNT, SHOWTIMEAS from DIARYTWO ");
+// What a diary's view reads, bare: the resources, the appointments and the
+// blocked periods of a day, or of one resource's week.
+class BareDiaryView {
+public:
+    BareDiaryView(BareDatabase& bare, bool week)
+        : week_(week),
+          resources_(bare, QStringLiteral("select * from RESOURCES order by RESORDER")),
+          appointments_(bare, QStringLiteral("select ACTIVITYID, RESOURCEID, STARTDATE, STARTTIME, ENDTIME, ICONINDEX, "
+                                             "SUBJECT, ACCOUNT, SHOWTIMEAS from DIARYTWO ") +
+                                  (week ? QStringLiteral("where RESOURCEID = :resource and STARTDATE between :monday and :sunday")
+                                        : QStringLiteral("where STARTDATE between :date1 and :date2"))),
+          blocked_(bare, week ? QStringLiteral("select * from RESOURCEAVAILABILITY where RESOURCE = :resource and "
+                                               "THEDATE <= :sunday and ENDDATE >= :monday")
+                              : QStringLiteral("select * from RESOURCEAVAILABILITY where :date1 between THEDATE and ENDDATE"))
+    {
+    }
+    void read(const QDate& day, int resource)
+    {
+        resources_.readWith({}, AllRows);
+        if (week_) {
+            const QDate monday = day.addDays(1 - day.dayOfWeek());
+            appointments_.readWith({resource, monday, monday.addDays(6)}, AllRows);
+            blocked_.readWith({resource, monday.addDays(6), monday}, AllRows);
+        } else {
+            appointments_.readWith({day, day}, AllRows);
+            blocked_.readWith({day}, AllRows);
+        }
+    }
+
+private:
+    bool week_;
+    BareQuery resources_, appointments_, blocked_;
+};
 
 // The diary open on another day; the user picks a day in the calendar and
 // the diary reads the resources and the day (or week) and paints it. The
@@ -553,13 +596,7 @@ public:
         : day_(day),
           resource_(resource),
           week_(week),
-          resources_(bare, DiaryResources),
-          appointments_(bare, DiaryAppointmentColumns +
-                                  (week ? QStringLiteral("where RESOURCEID = :resource and STARTDATE between :monday and :sunday")
-                                        : QStringLiteral("where STARTDATE between :date1 and :date2"))),
-          blocked_(bare, week ? QStringLiteral("select * from RESOURCEAVAILABILITY where RESOURCE = :resource and "
-                                               "THEDATE <= :sunday and ENDDATE >= :monday")
-                              : QStringLiteral("select * from RESOURCEAVAILABILITY where :date1 between THEDATE and ENDDATE"))
+          view_(bare, week)
     {
     }
     ~DiaryScenario() override { delete diary_; }
@@ -589,26 +626,195 @@ public:
         diary_->monthcalendar1->setSelectedDate(day_);
         paintNow(*diary_);
     }
-    // The resources, the appointments and the blocked periods.
-    void bare() override
-    {
-        resources_.readWith({}, AllRows);
-        if (week_) {
-            const QDate monday = day_.addDays(1 - day_.dayOfWeek());
-            appointments_.readWith({resource_, monday, monday.addDays(6)}, AllRows);
-            blocked_.readWith({resource_, monday.addDays(6), monday}, AllRows);
-        } else {
-            appointments_.readWith({day_, day_}, AllRows);
-            blocked_.readWith({day_}, AllRows);
-        }
-    }
+    void bare() override { view_.read(day_, resource_); }
 
 private:
     QDate day_;
     int resource_;
     bool week_;
     TWPDiary* diary_ = nullptr;
-    BareQuery resources_, appointments_, blocked_;
+    BareDiaryView view_;
+};
+
+// ---------------------------------------------------------------- N. the diary between stations
+
+// Two stations of one practice in this process: station A writes
+// appointments and tells the network, as its diary does after each commit;
+// station B's diary, on a connection of its own, shows the busiest day and
+// reads it again when it hears of a change. Each has its computer name.
+class Stations {
+public:
+    Stations(const QString& practice, const QDate& day) : day_(day), a_(DataModule2->IBDatabase1)
+    {
+        b_connection_.setDatabaseName(practice);
+        b_connection_.setUserName(User);
+        b_connection_.open();
+        settings::UserSettings().writeString(QStringLiteral("ComputerName"), QStringLiteral("STATION B"));
+        b_ = std::make_unique<TWPDiary>(b_connection_);
+        b_->setAttribute(Qt::WA_DeleteOnClose, false);
+        b_->resize(1400, 900);
+        b_->monthcalendar1->setSelectedDate(day_);
+        QObject::connect(b_.get(), &TWPDiary::reloaded, [this] {
+            ++reloads;
+            lastReload_.start();
+        });
+        paintNow(*b_);
+        settings::UserSettings().writeString(QStringLiteral("ComputerName"), QStringLiteral("STATION A"));
+    }
+    ~Stations()
+    {
+        b_.reset();
+        b_connection_.close();
+        settings::UserSettings().deleteValue(QStringLiteral("ComputerName"));
+    }
+
+    TWPDiary& b() { return *b_; }
+    int reloads = 0;
+
+    // Until B's next reload would run at once: its last one lies a pacing
+    // gap behind.
+    void waitForQuiet()
+    {
+        if (!lastReload_.isValid() || lastReload_.elapsed() >= OtherStationsReloadGap + 50)
+            return;
+        QEventLoop loop;
+        QTimer::singleShot(int(OtherStationsReloadGap + 50 - lastReload_.elapsed()), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    // Station A books at 07:00 in the first resource's column and tells the
+    // network; the new appointment's number.
+    int book()
+    {
+        AppointmentValues values;
+        values.ResourceId = b_->Resources.at(0).ResourceId;
+        values.StartDate = day_;
+        values.Subject = QStringLiteral("Booked at the other station");
+        values.Start = 7 * 60;
+        values.End = values.Start + 30;
+        values.IconIndex = 1;
+        a_.InsertAppointment(values);
+        DiaryNetwork::SendOnce(DataModule2->IBDatabase1.databaseName(), 2, values.ActivityId);
+        return values.ActivityId;
+    }
+    void remove(int activityId) { a_.DeleteAppointment(activityId); }
+    // Handles events until B has read its view again, or `limitMs` passed.
+    void waitForReload(int limitMs)
+    {
+        QEventLoop loop;
+        QObject::connect(b_.get(), &TWPDiary::reloaded, &loop, &QEventLoop::quit);
+        QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+private:
+    QDate day_;
+    DiaryData a_;
+    db::Connection b_connection_;
+    std::unique_ptr<TWPDiary> b_;
+    QElapsedTimer lastReload_;
+};
+
+// A booking committed at station A until station B's view is read again and
+// painted (the datagram is on its way when the clock starts).
+class ChangeSeenScenario : public Scenario {
+public:
+    ChangeSeenScenario(Stations& stations, BareDatabase& bare, const QDate& day)
+        : stations_(stations), day_(day), view_(bare, false)
+    {
+    }
+    QString name() const override { return QStringLiteral("N1 change seen by another station"); }
+    bool interactive() const override { return true; }
+    void beforeProgram() override
+    {
+        stations_.waitForQuiet();
+        booked_ = stations_.book();
+    }
+    void program() override
+    {
+        const int before = stations_.reloads;
+        stations_.waitForReload(5000);
+        if (stations_.reloads == before)
+            throw db::Error(QStringLiteral("station B did not hear of the booking"));
+        paintNow(stations_.b());
+    }
+    void afterProgram() override { stations_.remove(booked_); }
+    void bare() override { view_.read(day_, 0); }
+
+private:
+    Stations& stations_;
+    QDate day_;
+    BareDiaryView view_;
+    int booked_ = 0;
+};
+
+// A thousand change records from a third station within a second, in ten
+// waves: what hearing them, reading the view again and painting it costs
+// station B's thread, beside one bare read of the view. (The burst takes a
+// second and the last reload waits for the pacing gap, so the time taken
+// is the thread's processor time, in both runs.)
+class BurstScenario : public Scenario {
+public:
+    BurstScenario(Stations& stations, BareDatabase& bare, const QString& practice, const QDate& day)
+        : stations_(stations), file_(DatabaseFileOf(practice)), day_(day), view_(bare, false)
+    {
+    }
+    ~BurstScenario() override
+    {
+        if (!reloads_.empty())
+            qInfo().noquote() << name() + QStringLiteral(": reloads a burst (median): ") << median(reloads_);
+    }
+    QString name() const override { return QStringLiteral("N2 diary reload under a burst of 1000 changes"); }
+    bool timesThreadCpu() const override { return true; }
+    void beforeProgram() override { stations_.waitForQuiet(); }
+    void program() override
+    {
+        const int before = stations_.reloads;
+        std::thread sender([file = file_] { sendBurst(file); });
+        QEventLoop loop;
+        QTimer::singleShot(BurstMs + OtherStationsReloadGap + 300, &loop, &QEventLoop::quit);
+        loop.exec();
+        sender.join();
+        paintNow(stations_.b());
+        reloads_.push_back(stations_.reloads - before);
+    }
+    void bare() override { view_.read(day_, 0); }
+
+private:
+    static constexpr int BurstMs = 1000;
+
+    // Ten waves of a hundred records, a tenth of a second apart, broadcast
+    // on loopback as the diaries' own records are.
+    static void sendBurst(const QString& file)
+    {
+        const DiaryNetSettings settings = DiaryNetSettings::read();
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(settings.ChangePort);
+        to.sin_addr.s_addr = htonl(settings.BroadcastAddress.toIPv4Address());
+        net::DiaryChangeRecord record;
+        record.SenderComputer = QStringLiteral("STATION C");
+        record.DatabaseFile = file;
+        record.ChangeKind = 0;
+        for (int wave = 0; wave < 10; ++wave) {
+            for (int i = 0; i < 100; ++i) {
+                record.AppointmentId = wave * 100 + i;
+                const QByteArray datagram = net::encodeDiaryChange(record);
+                ::sendto(fd, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<sockaddr*>(&to),
+                         sizeof to);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(BurstMs / 10));
+        }
+        ::close(fd);
+    }
+
+    Stations& stations_;
+    QString file_;
+    QDate day_;
+    BareDiaryView view_;
+    std::vector<double> reloads_;
 };
 
 // ---------------------------------------------------------------- 8. letters
@@ -952,6 +1158,14 @@ std::vector<Figure> runScenarios(const QString& practice, int repeats, const QSt
     runDataLayerScenarios(practice, run);
 
     const DiaryFacts diary = readDiaryFacts(bare);
+    if (QStringLiteral("N").startsWith(only) || only.startsWith(QStringLiteral("N"))) {
+        // Gone before the diary's own scenarios, so that no other diary hears.
+        Stations stations(practice, diary.busiestDay);
+        ChangeSeenScenario changeSeen(stations, bare, diary.busiestDay);
+        run(changeSeen);
+        BurstScenario burst(stations, bare, practice, diary.busiestDay);
+        run(burst);
+    }
     DiaryScenario dayView(bare, diary.busiestDay, 0, false);
     run(dayView);
     // The Wednesday of the busiest week.

@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cstring>
 
 namespace net {
@@ -31,15 +32,17 @@ QString takeText(const QByteArray& in, int offset, int width)
 
 QByteArray toEightBit(const QString& text)
 {
-    QStringEncoder encoder("windows-1252", QStringConverter::Flag::Stateless);
-    if (!encoder.isValid())
-        return text.toLatin1();
-    // Characters outside the code page become "?", never a NUL or nothing.
     QByteArray bytes;
     bytes.reserve(text.size());
+    QStringEncoder encoder("windows-1252", QStringConverter::Flag::Stateless);
     for (const QChar c : text) {
-        const QByteArray one = encoder.encode(QString(c));
-        bytes += (encoder.hasError() || one.size() != 1) ? QByteArray("?") : one;
+        if (c.unicode() < 0x80) {
+            bytes += char(c.unicode());
+            continue;
+        }
+        // Characters outside the code page become "?", never a NUL or nothing.
+        const QByteArray one = encoder.isValid() ? QByteArray(encoder.encode(QString(c))) : QByteArray();
+        bytes += (!encoder.isValid() || encoder.hasError() || one.size() != 1) ? QByteArray("?") : one;
         encoder.resetState();
     }
     return bytes;
@@ -47,6 +50,9 @@ QByteArray toEightBit(const QString& text)
 
 QString fromEightBit(const QByteArray& bytes)
 {
+    // Plain ASCII (names, file names, most messages) needs no code page.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
     QStringDecoder decoder("windows-1252", QStringConverter::Flag::Stateless);
     return decoder.isValid() ? QString(decoder.decode(bytes)) : QString::fromLatin1(bytes);
 }

@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -79,6 +82,7 @@ private slots:
     void execModalWithoutDriverFails();
     void driverLeavingWindowOpenFails();
     void busyCursorNests();
+    void messageBoxesShowPlainText();
 };
 
 void tst_Dialogs::displayText_data()
@@ -327,6 +331,30 @@ void tst_Dialogs::busyCursorNests()
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
     }
     QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void tst_Dialogs::messageBoxesShowPlainText()
+{
+    // Texts come from users, files and other computers: markup is shown as
+    // it was typed, never rendered (nor does it fetch anything).
+    const QString text = QStringLiteral("<b>Call</b> <img src=\"/etc/passwd\">");
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        format = box->textFormat();
+        for (const QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text() == text)
+                shown = label->text();
+        }
+        box->accept();
+    });
+    ui::Dialogs* previous = ui::setDialogs(nullptr);  // Qt's own boxes
+    ui::dialogs().message(text);
+    ui::setDialogs(previous);
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(shown, text);
 }
 
 QTEST_MAIN(tst_Dialogs)
