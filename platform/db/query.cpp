@@ -1354,15 +1354,17 @@ void Query::takeReturned(const std::vector<std::pair<QString, QVariant>>& values
     calculate(row);
 }
 
-void Query::refreshRow()
+bool Query::refreshRow()
 {
     if (!updater_->can(detail::Updater::Refresh) || current_ < 0)
-        return;
+        return true;
     Transaction& tr = transaction();
     tr.ensureStarted();
     detail::Updater::Returned fresh;
-    if (updater_->refresh(tr, [this](const QString& name) { return updateParam(name); }, fresh))
-        takeReturned(fresh);
+    if (!updater_->refresh(tr, [this](const QString& name) { return updateParam(name); }, fresh))
+        return false;
+    takeReturned(fresh);
+    return true;
 }
 
 bool Query::post()
@@ -1384,6 +1386,10 @@ bool Query::post()
             if (key && key->isNull() && updater_->can(detail::Updater::Refresh))
                 throw Error(QStringLiteral("The new row did not get its key (%1) back from the database")
                                 .arg(updater_->keyColumn()));
+            // A new row the refresh cannot find could be neither edited nor
+            // deleted: its key is missing.
+            if (!refreshRow())
+                throw Error(QStringLiteral("The new row cannot be read again from the database"));
         } else {
             std::vector<std::pair<QString, bool>> changed;
             for (int i = 0; i < databaseFieldCount_; ++i) {
@@ -1403,7 +1409,8 @@ bool Query::post()
     state_ = DatasetState::Browse;
     oldRow_.clear();
     resetEdit();
-    refreshRow();
+    if (!inserting)
+        refreshRow();
     noteKeptRow();
     emit rowChanged(current_);
     emit stateChanged(state_);

@@ -377,7 +377,8 @@ private:
     QVariant paramValue(const QString& name) const;
     QVariant updateParam(const QString& name) const;
     void takeReturned(const std::vector<std::pair<QString, QVariant>>& values);
-    void refreshRow();
+    // False when the refresh statement finds no row (true without one).
+    bool refreshRow();
     void resetEdit();
     std::vector<int> fieldIndexes(const QString& fieldNames) const;
     bool rowMatches(const Row& row, const std::vector<int>& indexes, const QVariantList& values,

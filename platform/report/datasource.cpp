@@ -43,6 +43,8 @@ QStringList Row::columns() const
 
 namespace {
 
+constexpr int DataSourceBatch = 256;
+
 std::vector<QVariant> valuesOf(const db::Query& query)
 {
     std::vector<QVariant> values;
@@ -65,17 +67,34 @@ void QueryDataSource::start()
 {
     if (!query_.isOpen())
         query_.open();
-    query_.first();
+    if (query_.isForwardOnly())
+        query_.first();
     columns_ = std::make_shared<const Columns>(query_.fieldNames());
     number_ = 0;
 }
 
 bool QueryDataSource::next(Row& row)
 {
-    if (query_.eof() || query_.isEmpty())
+    // Forward only, the dataset itself is walked: it holds one row.
+    if (query_.isForwardOnly()) {
+        if (query_.eof() || query_.isEmpty())
+            return false;
+        row = Row(columns_, valuesOf(query_), number_++);
+        query_.next();
+        return true;
+    }
+    // Otherwise each row is read where it is: the dataset stays on its row,
+    // and its grids and scroll hooks know nothing of the report.
+    while (number_ >= query_.fetchedCount() && query_.canFetchMore())
+        query_.fetchMore(DataSourceBatch);
+    if (number_ >= query_.fetchedCount())
         return false;
-    row = Row(columns_, valuesOf(query_), number_++);
-    query_.next();
+    std::vector<QVariant> values;
+    values.reserve(size_t(query_.fieldCount()));
+    for (int i = 0; i < query_.fieldCount(); ++i)
+        values.push_back(query_.valueAt(number_, i));
+    row = Row(columns_, std::move(values), number_);
+    ++number_;
     return true;
 }
 

@@ -70,7 +70,9 @@ public:
 };
 
 // Rows of an open or closed dataset, from its first row. The dataset is
-// opened when closed and left where the report ends.
+// opened when closed; it is read without moving (its current row, grids and
+// scroll hooks stay as they are), except a forward-only one, which is walked
+// and left where the report ends.
 class QueryDataSource : public DataSource {
 public:
     explicit QueryDataSource(db::Query& query) : query_(query) {}

@@ -757,13 +757,21 @@ private slots:
         scratch->transaction().commit();
         QCOMPARE(countRows(QStringLiteral("PEOPLE")), 0);
 
-        // A hand-written insert that gives no key back cannot be read again.
+        // An insert that gives no key back cannot be read again.
         q.close();
         q.setInsertSQL(QStringLiteral("insert into PEOPLE (NAME) values (:NAME)"));
         q.open();
         q.append();
         q.field(QStringLiteral("NAME")).setValue(QStringLiteral("Bob"));
         QVERIFY_THROWS_EXCEPTION(Error, q.post());
+        Query handWritten(conn());
+        handWritten.setSQL(QStringLiteral("select ID, NAME from PEOPLE"));
+        handWritten.setInsertSQL(QStringLiteral("insert into PEOPLE (NAME) values (:NAME)"));
+        handWritten.setRefreshSQL(QStringLiteral("select ID, NAME from PEOPLE where ID = :ID"));
+        handWritten.open();
+        handWritten.append();
+        handWritten.field(QStringLiteral("NAME")).setValue(QStringLiteral("Cy"));
+        QVERIFY_THROWS_EXCEPTION(Error, handWritten.post());
     }
 
     // Only the fields changed in an edit are written: a blob nobody touched

@@ -1,11 +1,14 @@
 // The report layer: banded layout, growing bands, pages, the text rendering,
 // PDF, printing and the preview window.
 
+#include "platform/db/query.h"
+#include "platform/report/datasource.h"
 #include "platform/report/output.h"
 #include "platform/report/previewwindow.h"
 #include "platform/report/report.h"
 #include "support/modal_drivers.h"
 #include "support/scripted_dialogs.h"
+#include "support/temp_practice.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -85,6 +88,35 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    }
+
+    // A report reads a dataset's rows where they are: the dataset stays on
+    // its row and no scroll hook runs (a grid showing it does not move).
+    void datasetRowsAreReadWithoutMoving()
+    {
+        testing::TempDatabase scratch(testing::TempDatabase::Kind::Scratch);
+        scratch.exec(QStringLiteral("create table T (ID integer, NAME varchar(10))"));
+        scratch.exec(QStringLiteral(
+            "execute block as declare i integer = 0; begin while (i < 600) do begin "
+            "insert into T values (:i, 'n' || :i); i = i + 1; end end"));
+        db::Query q(scratch.connection());
+        q.setSQL(QStringLiteral("select ID, NAME from T order by ID"));
+        int scrolls = 0;
+        q.afterScroll = [&](db::Query&) { ++scrolls; };
+        q.open();
+        q.setCurrentRow(2);
+        scrolls = 0;
+        report::QueryDataSource source(q);
+        source.start();
+        report::Row row;
+        int rows = 0;
+        while (source.next(row)) {
+            QCOMPARE(row.value(QStringLiteral("ID")).toInt(), rows);
+            ++rows;
+        }
+        QCOMPARE(rows, 600);
+        QCOMPARE(scrolls, 0);
+        QCOMPARE(q.currentRow(), 2);
     }
 
     void bandsPrintInOrderWithGroupsAndTotals()
