@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using kxtest::ScriptedDialogs;
@@ -444,9 +445,14 @@ private slots:
         program.exec(QStringLiteral("insert into diary (patname, appdate, timestart, timefinish, account, phynumber) "
                                     "values ('Zero', '2004-03-02', '10:00', '10:00', 9, 4)"));
         program.connect();
+        // The other stations' diaries are told of the appointments copied.
+        QList<std::pair<int, int>> announced;
+        TDataModule2::AnnounceDiaryChange = [&](int kind, int id) { announced << std::pair(kind, id); };
+        const auto forget = qScopeGuard([] { TDataModule2::AnnounceDiaryChange = nullptr; });
         ScriptedDialogs dialogs;
         dialogs.expect(BoxKind::Info, "Diary and Resource update completed successfully");
         DataModule2->TransferOldDiary();
+        QCOMPARE(announced, (QList<std::pair<int, int>>{{2, 0}}));
         QCOMPARE(program.count(QStringLiteral("select count(*) from diarytwo")), 3);
         QCOMPARE(program.count(QStringLiteral("select count(*) from diarytwo where account = 7 and starttime = '09:00:00' and endtime = '09:30:00'")), 1);
         QCOMPARE(program.count(QStringLiteral("select count(*) from diarytwo where account = 9 and endtime = '10:30:00'")), 1);
@@ -457,6 +463,7 @@ private slots:
         dialogs.expect(BoxKind::Warning, kxtest::TextMatch::startsWith(QStringLiteral("Diary transfer failed...\r")));
         DataModule2->TransferOldDiary();
         dialogs.verifyDone();
+        QCOMPARE(announced.size(), 1);
         QCOMPARE(program.count(QStringLiteral("select count(*) from diarytwo")), 3);
     }
 

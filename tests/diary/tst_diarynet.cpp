@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -199,6 +200,25 @@ private slots:
         QCOMPARE(station.status(), QStringLiteral("before"));
     }
 
+    void anUnwritableLogIsToldOnce()
+    {
+        ScriptedDialogs dialogs;
+        Station station;
+        QVERIFY(QDir(station.folder.path()).mkdir(QStringLiteral("NETWORKERROR.LOG")));  // not a file
+        TWPDiary& diary = station.open();
+        dialogs.expect(BoxKind::Info, TextMatch::startsWith(QStringLiteral("Error in BroadcastNetworkMessage ")));
+        for (int i = 0; i < 3; ++i)
+            sendChange(QByteArray(279, 'x'));
+        station.settle();
+        QCOMPARE(dialogs.pending(), 0);
+        QCOMPARE(dialogs.boxes().size(), 1);
+        // The diary goes on hearing changes.
+        sendChange(changeRecord("ROOM2", PracticeFile, 2, 7));
+        station.settle();
+        QCOMPARE(station.reloads, 1);
+        Q_UNUSED(diary);
+    }
+
     void reloadsWaitForTheHoldAndComeOnce()
     {
         ScriptedDialogs dialogs;
@@ -216,6 +236,15 @@ private slots:
         }
         QTRY_COMPARE(station.reloads, 1);
         QVERIFY(!diary.ReloadPending);
+
+        // A minimised diary reloads when it comes back, and not before.
+        diary.setWindowState(Qt::WindowMinimized);
+        sendChange(changeRecord("ROOM2", PracticeFile, 2, 4));
+        station.settle();
+        QTest::qWait(OtherStationsReloadGap + 100);
+        QCOMPARE(station.reloads, 1);
+        diary.setWindowState(Qt::WindowNoState);
+        QTRY_COMPARE(station.reloads, 2);
     }
 
     void aBurstCostsAReloadOrTwo()
