@@ -1,0 +1,47 @@
+#include "platform/picture/storedpicture.h"
+
+#include "platform/picture/bitmap.h"
+#include "platform/picture/deflate.h"
+
+namespace picture {
+
+StoredPicture readStoredPicture(const QByteArray& value)
+{
+    StoredPicture result;
+    if (value.isEmpty())
+        return result;
+    const Inflated inflated = inflateRaw(value);
+    if (inflated.end == Inflated::End::TooLarge) {
+        result.problem = QStringLiteral("The stored picture is damaged: it unpacks to more than %1 MB")
+                             .arg(MaxInflatedSize / (1024 * 1024));
+        return result;
+    }
+    if (inflated.data.isEmpty()) {
+        result.problem = QStringLiteral("The stored picture is damaged: it is not a packed picture");
+        return result;
+    }
+    // A stream damaged after the whole bitmap came out still shows it.
+    QString bitmapProblem;
+    result.image = readBmp(inflated.data, &bitmapProblem);
+    if (!result.image.isNull())
+        return result;
+    switch (inflated.end) {
+    case Inflated::End::Truncated:
+        result.problem = QStringLiteral("The stored picture is incomplete: its data ends before the picture does");
+        break;
+    case Inflated::End::Damaged:
+        result.problem = QStringLiteral("The stored picture is damaged part of the way through");
+        break;
+    default:
+        result.problem = bitmapProblem;
+        break;
+    }
+    return result;
+}
+
+QByteArray storePicture(const QImage& image, int bits)
+{
+    return deflateRaw(writeBmp(image, bits));
+}
+
+}  // namespace picture

@@ -1,0 +1,221 @@
+// The stored clinical pictures: raw deflate of Windows bitmaps, read from
+// files written by another program and written at the depth asked.
+
+#include "platform/picture/bitmap.h"
+#include "platform/picture/deflate.h"
+#include "platform/picture/storedpicture.h"
+#include "support/test_files.h"
+
+#include <QtEndian>
+#include <QtTest>
+
+using namespace picture;
+
+namespace {
+
+QByteArray fixture(const char* name)
+{
+    return testing::readTestFile(QStringLiteral(KX_SOURCE_DIR "/tests/platform/pictures/") + QLatin1String(name));
+}
+
+// The 35-colour picture of eight.bmp and rle8.bmp: red rises along a row,
+// green down the rows, blue with both.
+QRgb gradientAt(int x, int y) { return qRgb(x * 36, y * 60, (x * y * 9) % 256); }
+
+// four.bmp and twentyfour.bmp: white, a red top-left pixel, a blue
+// bottom-right one and a green square in the middle.
+QRgb markedAt(int x, int y)
+{
+    if (x == 0 && y == 0)
+        return qRgb(255, 0, 0);
+    if (x == 6 && y == 4)
+        return qRgb(0, 0, 255);
+    if (x >= 2 && x <= 4 && y >= 1 && y <= 3)
+        return qRgb(0, 128, 0);
+    return qRgb(255, 255, 255);
+}
+
+void verifyPixels(const QImage& image, QRgb (*expected)(int, int))
+{
+    QCOMPARE(image.size(), QSize(7, 5));
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 7; ++x)
+            QCOMPARE(QColor(image.pixel(x, y)), QColor(expected(x, y)));
+    }
+}
+
+quint32 u32At(const QByteArray& file, int offset) { return qFromLittleEndian<quint32>(file.constData() + offset); }
+quint16 u16At(const QByteArray& file, int offset) { return qFromLittleEndian<quint16>(file.constData() + offset); }
+
+QByteArray packed(const QByteArray& data) { return deflateRaw(data); }
+
+}  // namespace
+
+class TestPicture : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Bitmaps written by another program, at the depths old pictures have.
+    void readsBitmapsOfOtherWriters_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<bool>("gradient");
+        QTest::newRow("8 bits, 256 colours") << "eight.bmp" << 8 << true;
+        QTest::newRow("8 bits run-length encoded") << "rle8.bmp" << 8 << true;
+        QTest::newRow("4 bits") << "four.bmp" << 8 << false;
+        QTest::newRow("24 bits") << "twentyfour.bmp" << 24 << false;
+    }
+    void readsBitmapsOfOtherWriters()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, bits);
+        QFETCH(bool, gradient);
+        QString error;
+        const QImage image = readBmp(fixture(file.toLatin1().constData()), &error);
+        QVERIFY2(!image.isNull(), qPrintable(error));
+        QCOMPARE(bitsPerPixel(image), bits);
+        verifyPixels(image, gradient ? gradientAt : markedAt);
+    }
+
+    // An added picture is stored at 8 bits with a full colour table; an
+    // edited one keeps its own depth. Both read back pixel for pixel.
+    void writesTheDepthAsked_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("bits");
+        QTest::newRow("24-bit picture added: 8 bits") << "twentyfour.bmp" << 8;
+        QTest::newRow("24-bit picture edited: 24 bits") << "twentyfour.bmp" << 24;
+        QTest::newRow("8-bit picture kept") << "eight.bmp" << 8;
+        QTest::newRow("32 bits") << "twentyfour.bmp" << 32;
+        QTest::newRow("1 bit") << "four.bmp" << 1;
+    }
+    void writesTheDepthAsked()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, bits);
+        const QImage source = readBmp(fixture(file.toLatin1().constData()));
+        const QByteArray bmp = writeBmp(source, bits);
+
+        QCOMPARE(bmp.left(2), QByteArray("BM"));
+        QCOMPARE(u32At(bmp, 2), quint32(bmp.size()));
+        QCOMPARE(u32At(bmp, 14), 40u);
+        QCOMPARE(u16At(bmp, 28), quint16(bits));
+        QCOMPARE(u32At(bmp, 30), 0u);  // uncompressed
+        const quint32 table = bits == 8 ? 256 : bits == 1 ? 2 : 0;
+        QCOMPARE(u32At(bmp, 46), table);
+        QCOMPARE(u32At(bmp, 10), 14 + 40 + 4 * table);
+        const quint32 stride = ((7 * bits + 31) / 32) * 4;
+        QCOMPARE(quint32(bmp.size()), 14 + 40 + 4 * table + stride * 5);
+
+        const QImage back = readBmp(bmp);
+        QCOMPARE(bitsPerPixel(back), bits);
+        if (bits == 1) {  // two colours: the white stays white, the marks go dark
+            QCOMPARE(QColor(back.pixel(1, 0)), QColor(Qt::white));
+            QCOMPARE(QColor(back.pixel(3, 2)), QColor(Qt::black));
+        } else {
+            verifyPixels(back, file == QLatin1String("eight.bmp") ? gradientAt : markedAt);
+        }
+    }
+
+    void storedValues_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("shows");
+        QTest::addColumn<QString>("problem");
+        const QByteArray stream = packed(fixture("eight.bmp"));
+        QTest::newRow("no value") << QByteArray() << false << QString();
+        QTest::newRow("stream") << stream << true << QString();
+        QTest::newRow("bytes after the stream") << fixture("trailing.deflate") << true << QString();
+        QTest::newRow("cut short") << stream.left(stream.size() / 2) << false
+                                   << "The stored picture is incomplete: its data ends before the picture does";
+        QTest::newRow("not deflate") << QByteArray("\xff\xff\xff\xff not a picture at all", 26) << false
+                                     << "The stored picture is damaged: it is not a packed picture";
+        QTest::newRow("a zlib stream, header and all") << qCompress(fixture("eight.bmp")).mid(4) << false
+                                                       << "The stored picture is damaged: it is not a packed picture";
+        QTest::newRow("unpacks to text") << packed("Just a note, no picture") << false
+                                         << "The picture is not a bitmap";
+        QTest::newRow("unpacks to a bitmap cut short") << packed(fixture("eight.bmp").left(1100)) << false
+                                                       << "The bitmap is incomplete: its pixels are cut short";
+    }
+    // What the case notes and the clinical report show for a stored value.
+    void storedValues()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, shows);
+        QFETCH(QString, problem);
+        const StoredPicture stored = readStoredPicture(value);
+        QCOMPARE(!stored.image.isNull(), shows);
+        QCOMPARE(stored.problem, problem);
+        if (shows)
+            verifyPixels(stored.image, gradientAt);
+    }
+
+    void storedValueIsRawDeflateOfTheBitmap()
+    {
+        const QImage image = readBmp(fixture("twentyfour.bmp"));
+        const QByteArray value = storePicture(image, 8);
+        const Inflated inflated = inflateRaw(value);
+        QCOMPARE(inflated.end, Inflated::End::Complete);
+        QCOMPARE(inflated.data, writeBmp(image, 8));
+        QVERIFY_THROWS_EXCEPTION(PictureError, storePicture(QImage(), 8));
+    }
+
+    // Damaged headers and hostile sizes say what is wrong and allocate nothing.
+    void damagedBitmaps_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<quint32>("value");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("header size") << 14 << 7u << "The bitmap's header is damaged";
+        QTest::newRow("no width") << 18 << 0u << "The bitmap's header is damaged: it gives no size";
+        QTest::newRow("huge") << 18 << 1000000u << "The bitmap is too large to show (1000000 x 5 pixels)";
+        QTest::newRow("depth") << 28 << 7u << "The bitmap's kind cannot be shown (7 bits per pixel, compression 0)";
+        QTest::newRow("jpeg inside") << 30 << 4u << "The bitmap's kind cannot be shown (8 bits per pixel, compression 4)";
+    }
+    void damagedBitmaps()
+    {
+        QFETCH(int, offset);
+        QFETCH(quint32, value);
+        QFETCH(QString, problem);
+        QByteArray file = fixture("eight.bmp");
+        if (offset == 28)
+            qToLittleEndian(quint16(value), file.data() + offset);
+        else
+            qToLittleEndian(value, file.data() + offset);
+        QString error;
+        QVERIFY(readBmp(file, &error).isNull());
+        QCOMPARE(error, problem);
+    }
+
+    // Damage anywhere in a file gives a picture or a problem, never a crash
+    // (run under AddressSanitizer too).
+    void randomDamageIsSurvived()
+    {
+        QRandomGenerator random(20);
+        for (const char* name : {"eight.bmp", "rle8.bmp", "four.bmp", "twentyfour.bmp"}) {
+            const QByteArray good = fixture(name);
+            for (int round = 0; round < 3000; ++round) {
+                QByteArray file = good;
+                for (int hits = random.bounded(1, 4); hits > 0; --hits)
+                    file[random.bounded(int(file.size()))] = char(random.bounded(256));
+                if (random.bounded(4) == 0)
+                    file.truncate(random.bounded(int(file.size())));
+                QString error;
+                const QImage image = readBmp(file, &error);
+                QVERIFY(image.isNull() != error.isEmpty());
+            }
+        }
+    }
+
+    void inflateStopsAtTheLimit()
+    {
+        const QByteArray big(1 << 20, 'x');
+        const Inflated inflated = inflateRaw(deflateRaw(big), 1000);
+        QCOMPARE(inflated.end, Inflated::End::TooLarge);
+        QCOMPARE(inflated.data.size(), 1000);
+    }
+};
+
+QTEST_MAIN(TestPicture)
+#include "tst_picture.moc"
