@@ -231,7 +231,7 @@ QList<Command> commandTable()
         sidebar("sidebar|User|Search for Server", 3),
         sidebar("sidebar|User|Invoice number search", 4, "InvoiceNumberSearchClick"),
         sidebar("sidebar|User|Exit", 2, "Exit1Click"),
-        sidebar("sidebar|Client Details|Patient Notes", 8),
+        sidebar("sidebar|Client Details|Patient Notes", 8, "EnterPatientNotesClick"),
         sidebar("sidebar|Client Details|Give Diagnosis", 1),
         sidebar("sidebar|Client Details|View Patient Diagnoses", 2),
         sidebar("sidebar|Client Details|OCPPP Outcome Measurement Form", 4),

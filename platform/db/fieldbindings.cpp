@@ -7,10 +7,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QDebug>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QSpinBox>
 #include <QTextEdit>
 #include <QTimeEdit>
 
@@ -319,6 +322,65 @@ private:
     Memo& memo_;
 };
 
+class SpinBoxBinding : public FieldBinding {
+public:
+    SpinBoxBinding(Query* dataset, const QString& fieldName, QSpinBox* spin)
+        : FieldBinding(dataset, fieldName, spin), spin_(*spin)
+    {
+        connect(spin, &QSpinBox::valueChanged, this, [this](int value) {
+            if (!field())
+                return;
+            const QVariant stored = value == spin_.minimum() ? QVariant() : QVariant(value);
+            if (stored != field()->value())
+                write(stored);
+        });
+    }
+
+protected:
+    void display(const Field* field) override
+    {
+        const bool isNull = !field || field->isNull();
+        spin_.setValue(isNull ? spin_.minimum() : int(field->asInteger()));
+    }
+    void setEditorReadOnly(bool readOnly) override { spin_.setReadOnly(readOnly); }
+
+private:
+    QSpinBox& spin_;
+};
+
+class RadioGroupBinding : public FieldBinding {
+public:
+    RadioGroupBinding(Query* dataset, const QString& fieldName, QGroupBox* box, const QStringList& values)
+        : FieldBinding(dataset, fieldName, box), buttons_(box->findChildren<QRadioButton*>())
+    {
+        for (qsizetype i = 0; i < buttons_.size(); ++i) {
+            values_ << (i < values.size() ? values[i] : QString::number(i));
+            connect(buttons_[i], &QRadioButton::clicked, this, [this, i] { write(values_[i]); });
+        }
+    }
+
+protected:
+    void display(const Field* field) override
+    {
+        const qsizetype chosen = field && !field->isNull() ? values_.indexOf(field->asString()) : -1;
+        for (qsizetype i = 0; i < buttons_.size(); ++i) {
+            // Unticking the checked button of a group takes it out of the group's rule.
+            buttons_[i]->setAutoExclusive(false);
+            buttons_[i]->setChecked(i == chosen);
+            buttons_[i]->setAutoExclusive(true);
+        }
+    }
+    void setEditorReadOnly(bool readOnly) override
+    {
+        for (QRadioButton* button : buttons_)
+            button->setEnabled(!readOnly);
+    }
+
+private:
+    QList<QRadioButton*> buttons_;
+    QStringList values_;
+};
+
 template <class Binding, class Editor>
 FieldBinding* bind(Query* dataset, const QString& fieldName, Editor* editor)
 {
@@ -362,6 +424,18 @@ FieldBinding* bindField(Query* dataset, const QString& fieldName, QPlainTextEdit
 FieldBinding* bindField(Query* dataset, const QString& fieldName, QTextEdit* editor)
 {
     return bind<MemoBinding<QTextEdit>>(dataset, fieldName, editor);
+}
+
+FieldBinding* bindField(Query* dataset, const QString& fieldName, QSpinBox* editor)
+{
+    return bind<SpinBoxBinding>(dataset, fieldName, editor);
+}
+
+FieldBinding* bindField(Query* dataset, const QString& fieldName, QGroupBox* radioButtons, const QStringList& values)
+{
+    auto* binding = new RadioGroupBinding(dataset, fieldName, radioButtons, values);
+    binding->refresh();
+    return binding;
 }
 
 }  // namespace db

@@ -7,8 +7,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QSpinBox;
 class QTextEdit;
 class QTimeEdit;
 
@@ -83,5 +85,13 @@ FieldBinding* bindField(Query* dataset, const QString& fieldName, QTimeEdit* edi
 // Memos: the plain text.
 FieldBinding* bindField(Query* dataset, const QString& fieldName, QPlainTextEdit* editor);
 FieldBinding* bindField(Query* dataset, const QString& fieldName, QTextEdit* editor);
+// A whole number; the spin box's minimum, shown as its special value text
+// (set one), stands for null.
+FieldBinding* bindField(Query* dataset, const QString& fieldName, QSpinBox* editor);
+// The radio buttons in the box, in their order in it: the checked one stores
+// its entry of `values` (by default "0", "1", ...); any other value shows no
+// button checked.
+FieldBinding* bindField(Query* dataset, const QString& fieldName, QGroupBox* radioButtons,
+                        const QStringList& values = {});
 
 }  // namespace db

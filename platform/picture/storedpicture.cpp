@@ -16,7 +16,7 @@ StoredPicture readStoredPicture(const QByteArray& value)
                              .arg(MaxInflatedSize / (1024 * 1024));
         return result;
     }
-    if (inflated.data.isEmpty()) {
+    if (inflated.data.isEmpty() && inflated.end != Inflated::End::Truncated) {
         result.problem = QStringLiteral("The stored picture is damaged: it is not a packed picture");
         return result;
     }
