@@ -18,6 +18,8 @@
 #include "platform/wordproc/richtextedit.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -431,10 +433,10 @@ void TPatientNotes::bindControls()
         list->afterOpen = [this](db::Query&) { fillCaptionLists(); };
 
     TreatmentsGrid->setDataset(&data.gettreatments);
+    TreatmentsGrid->setColumnHidden(QStringLiteral("TREATNUM"), true);
     data.gettreatments.afterOpen = [](db::Query& q) {
         q.field(QStringLiteral("DAT_")).setDisplayLabel(QStringLiteral("Date"));
         q.field(QStringLiteral("LINE")).setDisplayLabel(QStringLiteral("Event"));
-        q.field(QStringLiteral("TREATNUM")).setVisible(false);
     };
     SoapNavigator->setDataset(&data.BLOBS);
 
@@ -667,9 +669,10 @@ void TPatientNotes::AddPictureClick()
             return;
         image = *drawn;
     } else {
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         const QString path = ui::dialogs().openFile(
             QStringLiteral("Add a picture to this treatment"),
-            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+            QFileInfo::exists(pictures) ? pictures : QDir::homePath(),
             QStringLiteral("Pictures (*.bmp *.png *.jpg *.jpeg *.gif *.tif *.tiff);;All Files (*)"));
         if (path.isEmpty())
             return;

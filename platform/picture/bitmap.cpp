@@ -2,6 +2,7 @@
 
 #include "platform/picture/error.h"
 
+#include <QPainter>
 #include <QtEndian>
 
 #include <algorithm>
@@ -409,7 +410,19 @@ QImage toEightBit(const QImage& image)
 {
     if (image.format() == QImage::Format_Indexed8)
         return image;
-    return image.convertToFormat(QImage::Format_Indexed8);
+    // A bitmap has no transparency: a picture that has some is laid on white
+    // first, so that a drawing of few colours keeps exactly those colours
+    // instead of being dithered over its transparent edges.
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_Indexed8);
+    QImage opaque(image.size(), QImage::Format_RGB32);
+    if (opaque.isNull())
+        return {};
+    opaque.fill(Qt::white);
+    QPainter painter(&opaque);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return opaque.convertToFormat(QImage::Format_Indexed8);
 }
 
 QByteArray writeBmp(const QImage& source, int bits)

@@ -161,6 +161,26 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(PictureError, storePicture(QImage(), 8));
     }
 
+    // A drawing with transparent parts keeps its few colours exactly at 8
+    // bits: it is laid on white rather than dithered.
+    void transparentDrawingKeepsItsColours()
+    {
+        QImage drawing(40, 30, QImage::Format_ARGB32);
+        drawing.fill(Qt::transparent);
+        for (int x = 5; x < 35; ++x) {
+            drawing.setPixel(x, 10, qRgba(0, 0, 0, 255));
+            drawing.setPixel(x, 20, qRgba(200, 0, 0, 255));
+        }
+        const QImage stored = readBmp(writeBmp(drawing, 8));
+        QCOMPARE(QColor(stored.pixel(0, 0)), QColor(Qt::white));
+        QCOMPARE(QColor(stored.pixel(7, 10)), QColor(Qt::black));
+        QCOMPARE(QColor(stored.pixel(7, 20)), QColor(200, 0, 0));
+        for (int y = 0; y < 30; ++y) {
+            if (y != 10 && y != 20)
+                QCOMPARE(QColor(stored.pixel(20, y)), QColor(Qt::white));
+        }
+    }
+
     // Damaged headers and hostile sizes say what is wrong and allocate nothing.
     void damagedBitmaps_data()
     {
