@@ -17,6 +17,8 @@
 #include <QTextEdit>
 #include <QTimeEdit>
 
+#include <optional>
+
 namespace db {
 
 FieldBinding::FieldBinding(Query* dataset, const QString& fieldName, QWidget* editor)
@@ -162,6 +164,8 @@ public:
         : FieldBinding(dataset, fieldName, edit), edit_(*edit), defaultLength_(edit->maxLength())
     {
         connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+            if (!valueBeforeTyping_ && field())
+                valueBeforeTyping_ = field()->value();
             rejection_.clear();
             write(text);
         });
@@ -172,6 +176,7 @@ protected:
     void display(const Field* field) override
     {
         rejection_.clear();
+        valueBeforeTyping_.reset();
         showText(edit_, textOf(field));
     }
     void fit(const Field* field) override { fitLength(edit_, field, defaultLength_); }
@@ -183,9 +188,18 @@ protected:
 private:
     void finished()
     {
-        if (rejection_.isEmpty())
+        if (rejection_.isEmpty()) {
+            valueBeforeTyping_.reset();
             return;
+        }
+        // The text typed is refused as a whole: the field goes back to what
+        // it held before the typing, not to whatever its first keys made of
+        // it ("4" of "4x.5").
         const QString message = rejection_;
+        Field* typedInto = field();
+        if (valueBeforeTyping_ && typedInto && dataset() && isEditing(*dataset()) &&
+            typedInto->value() != *valueBeforeTyping_)
+            runUserAction([&] { typedInto->setValue(*valueBeforeTyping_); });
         load();
         ui::dialogs().error(message);
     }
@@ -193,6 +207,7 @@ private:
     QLineEdit& edit_;
     const int defaultLength_;
     QString rejection_;
+    std::optional<QVariant> valueBeforeTyping_;  // the field's value when this run of typing began
 };
 
 class CheckBoxBinding : public FieldBinding {

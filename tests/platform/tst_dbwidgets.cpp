@@ -594,8 +594,18 @@ private slots:
         QVERIFY(!active.isChecked());
     }
 
+    // Text the field cannot hold is told on leaving, and the field keeps the
+    // value it had before the typing: "4x.5" never leaves the 4 its first
+    // key wrote.
+    void textTheFieldCannotHoldIsReportedOnLeaving_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("half typed") << "-";
+        QTest::newRow("valid start, then letters") << "4x.5";
+    }
     void textTheFieldCannotHoldIsReportedOnLeaving()
     {
+        QFETCH(QString, typed);
         addPerson(1, QStringLiteral("Ann"));
         scratch->exec(QStringLiteral("update PEOPLE set FEE = 12.5"));
         auto q = people();
@@ -603,9 +613,9 @@ private slots:
         bindField(q.get(), QStringLiteral("FEE"), &fee);
         q->open();
         kxtest::ScriptedDialogs dialogs;
-        typeInto(fee, QStringLiteral("-"));  // half typed: no box yet
-        QCOMPARE(fee.text(), QStringLiteral("-"));
-        dialogs.expect(ui::BoxKind::Error, "'-' is not a valid floating point value");
+        typeInto(fee, typed);  // no box while typing
+        QCOMPARE(fee.text(), typed);
+        dialogs.expect(ui::BoxKind::Error, QStringLiteral("'%1' is not a valid floating point value").arg(typed));
         leave(fee);
         QCOMPARE(fee.text(), QStringLiteral("12.5"));
         QCOMPARE(q->field(QStringLiteral("FEE")).asFloat(), 12.5);
