@@ -89,10 +89,14 @@ Summary summary(const Amounts& amounts)
     const Money partPaid = Money::fromVariant(amounts.partPaid);
     const bool partPaidShown = !amounts.partPaid.isNull() && !partPaid.roundedToPenny().isZero();
     const Money owing = amounts.vat + amounts.charges - partPaid;
+    // VAT charged on the lines is owed whatever the settings show, so it
+    // prints: a total of the net lines alone would be less than the client
+    // owes, and a receipt less than the client paid.
+    const bool vatShown = amounts.useVat || !amounts.vat.roundedToPenny().isZero();
 
-    s.totalLabel = amounts.useVat ? QStringLiteral("Sub Total") : QStringLiteral("Total");
+    s.totalLabel = vatShown ? QStringLiteral("Sub Total") : QStringLiteral("Total");
     s.total = amounts.charges.toString();
-    if (amounts.useVat) {
+    if (vatShown) {
         s.vatLabel = QStringLiteral("VAT");
         s.vat = amounts.vat.toString();
     }
@@ -100,7 +104,7 @@ Summary summary(const Amounts& amounts)
         s.receivedLabel = QStringLiteral("Received");
         s.received = partPaid.toString();
     }
-    if (amounts.useVat) {
+    if (vatShown) {
         s.balanceLabel = partPaidShown ? QStringLiteral("Balance") : QStringLiteral("Total");
         s.balance = amounts.paid ? amounts.invoiceTotal.toString() : owing.toString();
     } else {

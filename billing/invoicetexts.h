@@ -36,7 +36,7 @@ QString claimLine(const std::vector<report::Row>& lines);
 
 // The sums at the foot of the invoice.
 struct Amounts {
-    bool useVat = false;    // USEVAT "1"
+    bool useVat = false;    // USEVAT "1" (VAT on the lines prints all the same)
     bool paid = false;      // DATEPAID set
     QVariant partPaid;      // PARTPAID (null when never paid)
     Money charges;          // the sum of the lines' CHARGE

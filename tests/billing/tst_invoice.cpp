@@ -121,6 +121,13 @@ private slots:
                                                              "£76.96"};
         QTest::newRow("paid, no VAT") << false << true << none << 0.0
                                       << QStringList{"Total", "£65.50", "", "", "", "", "", ""};
+        // Lines given with a VAT rate at a practice whose settings show no
+        // VAT: the client owes (and pays) the gross, so the VAT prints.
+        QTest::newRow("VAT on the lines, not in the settings")
+            << false << false << none << 11.46
+            << QStringList{"Sub Total", "£65.50", "VAT", "£11.46", "", "", "Total", "£76.96"};
+        QTest::newRow("its receipt") << false << true << none << 11.46
+                                     << QStringList{"Sub Total", "£65.50", "VAT", "£11.46", "", "", "Total", "£76.96"};
     }
     void summary()
     {
