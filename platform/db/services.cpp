@@ -15,7 +15,8 @@ using namespace Firebird;
 namespace {
 
 // "Database already opened with engine instance, incompatible with current".
-constexpr intptr_t HeldByAnotherEngine = 335545107;
+constexpr intptr_t NoServerHere = 335544721;    // isc_network_error: nothing listens on this computer
+constexpr intptr_t NoServerAnswer = 335544421;  // isc_connect_reject: nothing answered in time
 // The largest reply a service query may give (its length is 16 bits).
 constexpr unsigned ReplySize = 0xFFFF;
 // How long one read of output waits for the service, in seconds.
@@ -256,8 +257,12 @@ QStringList limboLines(const QByteArray& reply)
     return lines;
 }
 
-// A job on the security database. This computer's is held by its Firebird
-// server while one runs here: the users are then reached through it.
+// A job on the security database. This computer's belongs to its Firebird
+// server while one runs here, so the users are reached through that server
+// first: this process's engine would open the file itself whenever the
+// server happened not to hold it, and keep it, and the server could then log
+// no one in (nor would the engine have checked the password). Only with no
+// server here, or one that cannot have it, is the file opened in this process.
 template <class Login, class Fill, class Read>
 void securityJob(const Login& login, Fill&& fill, Read&& read)
 {
@@ -266,12 +271,16 @@ void securityJob(const Login& login, Fill&& fill, Read&& read)
         service.start(fill);
         read(service);
     };
-    try {
+    if (!login.host.isEmpty()) {
         run(login.host);
-    } catch (const Error& e) {
-        if (!login.host.isEmpty() || !e.hasGdsCode(HeldByAnotherEngine))
-            throw;
+        return;
+    }
+    try {
         run(QStringLiteral("localhost"));
+    } catch (const Error& e) {
+        if (!e.hasGdsCode(NoServerHere) && !e.hasGdsCode(NoServerAnswer))
+            throw;
+        run(QString());
     }
 }
 

@@ -137,6 +137,25 @@ private slots:
         QVERIFY(thisComputer.user(name));
     }
 
+    // With a server on this computer, "this computer's users" are the
+    // server's: the password is checked, and this process never opens the
+    // security database, which would shut the server's logins out for as
+    // long as the process lived.
+    void thisComputersUsersNeverTakeTheSecurityDatabaseFromItsServer()
+    {
+        const QString name = uniqueUserName();
+        const DropServerUser drop(name);
+        const Services wrongPassword({}, QStringLiteral("SYSDBA"), QStringLiteral("not-the-password"));
+        QVERIFY_THROWS_EXCEPTION(Error, wrongPassword.addUser({name, {}, {}, {}}, QStringLiteral("pw")));
+        QVERIFY(!listed(name));
+        const Services thisComputer({}, QStringLiteral("SYSDBA"), testing::serverPassword());
+        QVERIFY(!thisComputer.users().empty());
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System))
+            QVERIFY2(!fd.symLinkTarget().endsWith(QLatin1String("security3.fdb")), "this process opened it");
+        QVERIFY(!admin().users().empty());  // the server still logs users in
+    }
+
     void aLoginThatMayNotManageUsersIsRefused()
     {
         const QString clerk = uniqueUserName();
