@@ -1,6 +1,6 @@
 #include "core/clientpages.h"
 
-#include <cmath>
+#include "platform/money.h"
 
 grid::RowColours eventRowColours(const GridColours& colours, const QString& isHealth, const QString& isGroup,
                            const QString& isContract, const QDate& date, bool showTodayInBlack, const QDate& today)
@@ -28,4 +28,4 @@ QUrl clientMailtoUrl(const QString& email)
     return QUrl::fromEncoded("mailto:" + encodedAddress + "?subject=" + subject, QUrl::StrictMode);
 }
 
-bool balanceNeedsNotice(double balance) { return std::round(balance * 100.0) != 0.0; }
+bool balanceNeedsNotice(double balance) { return !Money::fromDouble(balance).roundedToPenny().isZero(); }

@@ -24,11 +24,8 @@ const QString TDataModule2::ProgramVersion = QStringLiteral("2.4.0.4");
 
 namespace {
 
-double roundedToCents(double amount)
-{
-    const double cents = std::round(amount * 100.0) / 100.0;
-    return cents == 0.0 ? 0.0 : cents;
-}
+// To the penny as money rounds everywhere (1.005 is 1.01 in a grid as in a box).
+double roundedToCents(Money amount) { return amount.roundedToPenny().toDouble(); }
 
 QString yesNo(const db::Field& field)
 {
@@ -173,8 +170,8 @@ void TDataModule2::setupInvoiceFields()
         const auto flag = [&](const char* name) { return q.field(QLatin1String(name)).asString() == QLatin1String("1"); };
         q.field(QStringLiteral("calc1")).setValue(flag("ISGROUPINV") ? QStringLiteral("Yes") : QString());
         q.field(QStringLiteral("calc2")).setValue(flag("ISHEALTHINV") ? QStringLiteral("Yes") : QString());
-        const double total = q.field(QStringLiteral("INVOICETOTAL")).asFloat();
-        const double partPaid = q.field(QStringLiteral("PARTPAID")).asFloat();
+        const Money total = q.field(QStringLiteral("INVOICETOTAL")).asMoney();
+        const Money partPaid = q.field(QStringLiteral("PARTPAID")).asMoney();
         const bool unpaid = q.field(QStringLiteral("DATEPAID")).isNull();
         q.field(QStringLiteral("balance")).setValue(unpaid ? roundedToCents(partPaid - total) : 0.0);
         q.field(QStringLiteral("WRITTENOFFAMOUNT"))
@@ -244,7 +241,7 @@ void TDataModule2::setupPaymentFields()
         const db::Field* over = q.isOpen() && q.currentRow() >= 0 ? q.findField(QStringLiteral("PAYOVER")) : nullptr;
         // The button acts only once the payment window is part of the program.
         mainform->SpeedButton9->setEnabled(mainform->SpeedButton9->property("available").toBool() && over &&
-                                           !over->isNull() && roundedToCents(over->asFloat()) != 0.0);
+                                           !over->isNull() && !over->asMoney().roundedToPenny().isZero());
     };
 }
 
