@@ -267,8 +267,7 @@ void TQRMDForm::openHeading()
         ui::dialogs().info(QStringLiteral("Error opening configuration table. Please try again"));
     }
     if (config.isOpen() && !heading_.found()) {
-        ui::dialogs().info(QStringLiteral("The practice details have not been entered, so the document prints "
-                                          "without them.\rPlease enter them in Practice Details."));
+        ui::dialogs().info(PracticeHeader::missingText());
     }
 }
 

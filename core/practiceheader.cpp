@@ -20,6 +20,12 @@ PracticeHeader PracticeHeader::read(db::Transaction& transaction)
     return fromDataset(config);
 }
 
+QString PracticeHeader::missingText()
+{
+    return QStringLiteral("The practice details have not been entered, so the document prints without them.\r"
+                          "Please enter them in Practice Details.");
+}
+
 QStringList PracticeHeader::addressLines(Address form) const
 {
     QStringList lines;
@@ -37,6 +43,11 @@ QStringList PracticeHeader::addressLines(Address form) const
         break;
     case Address::Telephone:
         add(QStringLiteral("Telephone: "), "TEL1");
+        break;
+    case Address::TelephoneAndFax:
+        lines << QString();
+        add(QStringLiteral("Telephone: "), "TEL1");
+        add(QStringLiteral("Fax: "), "TEL2");
         break;
     case Address::Plain:
         for (const char* column : {"TEL1", "TEL2", "EMAIL"})

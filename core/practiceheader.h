@@ -27,6 +27,7 @@ public:
     enum class Address {
         Invoice,    // "Tel: " + TEL1, "Fax: " + TEL2, "Email: " + EMAIL (each when set)
         Telephone,  // "Telephone: " + TEL1 (when set)
+        TelephoneAndFax,  // an empty line, "Telephone: " + TEL1 and "Fax: " + TEL2 (each when set)
         Plain,      // TEL1, TEL2 and EMAIL without labels (each when set)
     };
 
@@ -39,6 +40,8 @@ public:
 
     // Whether the practice has its CONFIG row.
     bool found() const { return row_.valid(); }
+    // What a document says when the practice has no CONFIG row yet.
+    static QString missingText();
     QVariant value(const QString& column) const { return row_.value(column); }
     QString text(const QString& column) const { return row_.text(column); }
     bool isNull(const QString& column) const { return row_.isNull(column); }
