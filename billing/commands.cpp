@@ -3,6 +3,13 @@
 #include "billing/commands.h"
 
 #include "billing/accountcommands.h"
+#include "billing/addcontract.h"
+#include "billing/contractinvoice.h"
+#include "billing/grouppiggybank.h"
+#include "billing/grouppreviewer.h"
+#include "billing/groupinvoice.h"
+#include "billing/individualgroupinvoices.h"
+#include "billing/invrun.h"
 #include "billing/addtreatment.h"
 #include "billing/invoicecommands.h"
 #include "billing/invoicecommenteditor.h"
@@ -18,13 +25,17 @@
 #include "letters/shortfall.h"
 #include "platform/ui/modal.h"
 
+#include <QDateEdit>
 #include <QPushButton>
+
+#include <optional>
 
 namespace billing {
 
 namespace {
 void attachInvoicingCommands(Tmainform& main);
 void attachPaymentCommands(Tmainform& main);
+void attachRunCommands(Tmainform& main);
 }  // namespace
 
 void attachCommands(Tmainform& main)
@@ -65,6 +76,7 @@ void attachCommands(Tmainform& main)
 
     attachInvoicingCommands(main);
     attachPaymentCommands(main);
+    attachRunCommands(main);
 
     // "Invoice number search" of the side bar.
     main.SetCommandAction(QStringLiteral("InvoiceNumberSearchClick"), [&main] {
@@ -125,6 +137,109 @@ void attachPaymentCommands(Tmainform& main)
     // "Use Overpayment": enabled on a payment with credit left on it.
     main.SpeedButton9->setProperty("available", true);
     QObject::connect(main.SpeedButton9, &QPushButton::clicked, &main, [] { SpeedButton9Click(); });
+}
+
+// The Groups page's group, or none (after saying so).
+std::optional<int> currentGroup()
+{
+    db::Query& groups = DataModule2->GetGroups;
+    if (!groups.isOpen() || groups.isEmpty()) {
+        ui::dialogs().info(QStringLiteral("Please select a group first"));
+        return std::nullopt;
+    }
+    return int(groups.field(QStringLiteral("ACCNUMBER")).asInteger());
+}
+
+template <class Document>
+void showDocument(Document& document, report::Destination destination)
+{
+    if (destination == report::Destination::Printer)
+        document.Print();
+    else
+        document.Preview(mainform);
+}
+
+void attachRunCommands(Tmainform& main)
+{
+    // The financial side bar's "Invoice Run".
+    main.SetCommandAction(QStringLiteral("InvoiceRunClick"), [&main] {
+        TInvRun wizard(&main);
+        ui::execModal(wizard);
+    });
+
+    // Contracts, "Add/edit contracts ..Raise invoices", and the client form's
+    // contract button: the shared lists are read again afterwards.
+    main.SetCommandAction(QStringLiteral("Addeditcontracts1Click"), [&main] {
+        db::TransactionScope scope(DataModule2->IBTransaction1, [] { DataModule2->ReopenLookups(); });
+        try {
+            TfrmAddContract manager(&main);
+            ui::execModal(manager);
+            DataModule2->IBTransaction1.ensureStarted();
+            scope.commit();
+        } catch (const std::exception& e) {
+            scope.fail(e);
+        }
+    });
+    TPatientDetails::OpenAddContract = [] {
+        TfrmAddContract manager(mainform);
+        ui::execModal(manager);
+    };
+
+    // The Groups page: the group's uninvoiced treatments, its members'
+    // individual invoices, its account screen and its invoice's document.
+    main.SetCommandAction(QStringLiteral("grouppreviewClick"), [&main] {
+        const std::optional<int> group = currentGroup();
+        if (!group)
+            return;
+        TGroupPreviewer previewer(&main);
+        previewer.PreviewGroup = *group;
+        previewer.PreviewUpTo = main.GroupDate->date();
+        previewer.PreviewGroupName = DataModule2->GetGroups.field(QStringLiteral("NAME")).asString();
+        ui::execModal(previewer);
+    });
+    main.SetCommandAction(QStringLiteral("ToolButton31Click"), [&main] {
+        const std::optional<int> group = currentGroup();
+        if (!group)
+            return;
+        TfrmIndividualGroupInvoices invoicing(&main);
+        invoicing.IndividualGroup = *group;
+        invoicing.IndividualUpTo = main.GroupDate->date();
+        ui::execModal(invoicing);
+        DataModule2->ReopenLookups();
+    });
+    main.SetCommandAction(QStringLiteral("piggyClick"), [&main] {
+        const std::optional<int> group = currentGroup();
+        if (!group)
+            return;
+        TGroupAccounts screen(&main);
+        screen.GroupAccountNumber = *group;
+        ui::execModal(screen);
+    });
+    main.SpeedButton4->setProperty("available", true);
+    QObject::connect(main.SpeedButton4, &QPushButton::clicked, &main, [] {
+        db::Query& invoices = DataModule2->GetGroupInvoices;
+        const std::optional<int> group = currentGroup();
+        if (!group || !invoices.isOpen() || invoices.isEmpty())
+            return;
+        TGroupInvoice document;
+        document.InvoiceNumber = int(invoices.field(QStringLiteral("INVNUMBER")).asInteger());
+        document.GroupAccount = *group;
+        document.Preview(mainform);
+    });
+
+    // The receipts of the group and contract payment windows.
+    TAddPayment::ShowGroupInvoice = [](int invoice, int group, report::Destination destination) {
+        TGroupInvoice document;
+        document.InvoiceNumber = invoice;
+        document.GroupAccount = group;
+        showDocument(document, destination);
+    };
+    TAddPayment::ShowContractInvoice = [](int invoice, int contract, report::Destination destination) {
+        TfmrContractInvoice document;
+        document.InvoiceNumber = invoice;
+        document.ContractNumber = contract;
+        showDocument(document, destination);
+    };
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ bool DocumentForm::Print()
     return ready() && report::show(QuickRep1, report::Destination::Printer);
 }
 
-void InvoiceHeading::design(report::Band& band)
+void InvoiceHeading::design(report::Band& band, bool withNumberLine)
 {
     designHeight = band.height;
     practiceName = &documentText(band, QRectF(0, 0, kDocumentWidth, 10), documentFont(16, true), Qt::AlignHCenter);
@@ -72,7 +72,9 @@ void InvoiceHeading::design(report::Band& band)
     billTo = &documentText(band, QRectF(0, 30, 95, 30), documentFont(10));
     billTo->wordWrap = true;
     dateLine = &documentText(band, QRectF(0, 64, 120, 5), documentFont(9));
-    accountLine = &documentText(band, QRectF(0, 74, 120, 5), documentFont(9));
+    if (withNumberLine)
+        numberLine = &documentText(band, QRectF(0, 69, 120, 5), documentFont(9));
+    accountLine = &documentText(band, QRectF(0, withNumberLine ? 74 : 69, 120, 5), documentFont(9));
     invoiceTitle = &documentText(band, QRectF(0, 80, kDocumentWidth, 6), documentFont(11, true), Qt::AlignHCenter);
     band.addShape(QRectF(0, 87, kDocumentWidth, 9));
     title = &documentText(band, QRectF(0, 87, kDocumentWidth, 9), documentFont(12, true),

@@ -61,13 +61,15 @@ struct InvoiceHeading {
     report::TextElement* practiceAddress = nullptr;
     report::TextElement* billTo = nullptr;
     report::TextElement* dateLine = nullptr;
+    report::TextElement* numberLine = nullptr;  // made only when asked for
     report::TextElement* accountLine = nullptr;
     report::TextElement* invoiceTitle = nullptr;
     report::TextElement* title = nullptr;
     double designHeight = 0;
 
-    // Adds the heading to the document's title band.
-    void design(report::Band& band);
+    // Adds the heading to the document's title band, with a line for the
+    // invoice's number between the date and account lines when asked.
+    void design(report::Band& band, bool withNumberLine = false);
     // Fills the practice's part and places the heading: on headed paper (the
     // flag column "0") it starts EDITSIZE millimetres down the paper and the
     // practice's name is left off, as are its notes and address unless

@@ -1,5 +1,6 @@
 #include "billing/gridcolumns.h"
 
+#include "core/main.h"
 #include "platform/grid/datagrid.h"
 
 void ShowColumns(grid::DataGrid& grid, const std::vector<std::pair<const char*, const char*>>& columns)
@@ -16,4 +17,11 @@ void ShowColumns(grid::DataGrid& grid, const std::vector<std::pair<const char*, 
         }
         grid.setColumnHidden(field.name(), !shown);
     }
+}
+
+void UsePlainRowColours(grid::DataGrid& grid)
+{
+    const GridColours colours = mainform ? mainform->gridColours() : GridColours{Qt::white, {}, {}, {}, Qt::black};
+    const grid::RowColours plain{colours.privateRow, colours.text};
+    grid.setRowColours([plain](const grid::GridRow&) { return plain; });
 }

@@ -10,3 +10,7 @@ class DataGrid;
 // Shows the open dataset of `grid` with only `columns` (field name, label);
 // its other fields, keys among them, are hidden. Called when it opens.
 void ShowColumns(grid::DataGrid& grid, const std::vector<std::pair<const char*, const char*>>& columns);
+
+// Draws every unselected row of `grid` in the main window's private-row
+// colour with its grid text colour.
+void UsePlainRowColours(grid::DataGrid& grid);

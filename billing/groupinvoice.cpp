@@ -98,8 +98,7 @@ void TGroupInvoice::setupTitleBand()
 {
     report::Band& band = QuickRep1.titleBand();
     band.height = 100;
-    heading_.design(band);
-    NumberLine = &documentText(band, QRectF(0, 69, 120, 5), documentFont(9));
+    heading_.design(band, true);
 }
 
 void TGroupInvoice::setupLines()
@@ -252,7 +251,7 @@ void TGroupInvoice::fillHeading()
     heading_.dateLine->text = QStringLiteral("Invoice Date: ") +
                               ui::formatDate(invoice_.value(QStringLiteral("DAT_")).toDate()) +
                               QStringLiteral(" Printed on: ") + ui::formatDate(QDate::currentDate());
-    NumberLine->text = QStringLiteral("Invoice Number: ") + prefix + QString::number(InvoiceNumber);
+    heading_.numberLine->text = QStringLiteral("Invoice Number: ") + prefix + QString::number(InvoiceNumber);
     heading_.accountLine->text = QStringLiteral("Account:") + group_.text(QStringLiteral("ACCNUMBER"));
     heading_.title->text = paid() ? QStringLiteral("Receipt") : QStringLiteral("Invoice");
     QuickRep1.title = (paid() ? QStringLiteral("Receipt for group invoice ") : QStringLiteral("Group invoice ")) +

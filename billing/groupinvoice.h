@@ -35,7 +35,6 @@ private:
     bool paid() const;
 
     billing::InvoiceHeading heading_;
-    report::TextElement* NumberLine = nullptr;
 
     report::Row invoice_, group_;
     QString comment_;

@@ -84,6 +84,11 @@ void ToolButton4Click(report::Destination destination)
 
 void ChooseInvoiceComment(db::Query& invoices)
 {
+    ChooseInvoiceComment(invoices, DataModule2->IBTransaction1, [] { DataModule2->ReopenLookups(); });
+}
+
+void ChooseInvoiceComment(db::Query& invoices, db::Transaction& transaction, const std::function<void()>& reopen)
+{
     const QVariant invoice = currentValue(invoices, "INVNUMBER");
     if (invoice.isNull()) {
         ui::dialogs().info(QStringLiteral("There is no invoice selected."));
@@ -102,15 +107,15 @@ void ChooseInvoiceComment(db::Query& invoices)
         return;
     invoices.setKeptKey(invoice);  // the list comes back on the invoice
     db::runInTransaction(
-        DataModule2->IBTransaction1,
+        transaction,
         [&] {
-            db::Query update(DataModule2->IBDatabase1, &DataModule2->IBTransaction1);
+            db::Query update(transaction.connection(), &transaction);
             update.setSQL(QStringLiteral("update invoice set invcomnum = :invoice where invnumber = :invoicenum"));
             update.setParam(QStringLiteral("invoice"), comment);
             update.setParam(QStringLiteral("invoicenum"), invoice);
             update.execSQL();
         },
-        [] { DataModule2->ReopenLookups(); });
+        reopen);
 }
 
 void SpeedButton25Click()

@@ -5,8 +5,11 @@
 
 #include "platform/report/output.h"
 
+#include <functional>
+
 namespace db {
 class Query;
+class Transaction;
 }
 
 namespace billing {
@@ -29,6 +32,9 @@ void ToolButton4Click(report::Destination destination);
 // client's or the group's): picks a comment and, when the user agrees,
 // stores it on the invoice.
 void ChooseInvoiceComment(db::Query& invoices);
+// The same for a window's own list of invoices: the change is committed on
+// `transaction` and the window's lists opened again with `reopen`.
+void ChooseInvoiceComment(db::Query& invoices, db::Transaction& transaction, const std::function<void()>& reopen);
 // "Click to select Invoice comment" of the events page: the comment of the
 // invoice of the treatment line selected there.
 void SpeedButton25Click();

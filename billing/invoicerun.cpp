@@ -51,7 +51,7 @@ QString InvoiceRun::selectionSql(RunKind kind)
 {
     if (kind == RunKind::Group) {
         return QStringLiteral(
-                   "select count(*) as \"COUNT\", sum(t.CHARGE) as F_1, g.ACCNUMBER, g.NAME, g.ADD1 "
+                   "select g.NAME, g.ADD1, count(*) as \"COUNT\", sum(t.CHARGE) as F_1, g.ACCNUMBER "
                    "from PATTREAT t join PATPER p on p.ACCNUMBER = t.ACCNUMBER "
                    "join GROUP_ g on g.ACCNUMBER = p.GROUPACCNU where ") +
                GroupLine + QStringLiteral("group by g.ACCNUMBER, g.NAME, g.ADD1 order by g.NAME, g.ACCNUMBER");
@@ -59,7 +59,7 @@ QString InvoiceRun::selectionSql(RunKind kind)
     return QStringLiteral("select t.ACCNUMBER, p.TITLE, p.FIRST, p.SURNAME, p.ADD1, ") + HealthFlag +
            QStringLiteral(
                " as ISHEALTHTREAT, count(*) as \"COUNT\", "
-               "(select sum(y.PAYOVER) from PAYMENT y where y.ACCNUMBER = t.ACCNUMBER) as OVERPAYMENTS, "
+               "coalesce((select sum(y.PAYOVER) from PAYMENT y where y.ACCNUMBER = t.ACCNUMBER), 0) as OVERPAYMENTS, "
                "h.NAME from PATTREAT t join PATPER p on p.ACCNUMBER = t.ACCNUMBER "
                "left join HEALTHCO h on h.COMNUMBER = p.COMNUMBER where ") +
            PrivateLine + QStringLiteral("group by t.ACCNUMBER, p.TITLE, p.FIRST, p.SURNAME, p.ADD1, ") + HealthFlag +

@@ -63,8 +63,8 @@ public:
     // nor contract lines (ACCNUMBER, TITLE, FIRST, SURNAME, ADD1,
     // ISHEALTHTREAT "1"/"0", COUNT, OVERPAYMENTS, NAME of the health company),
     // by health company and surname. Group: one row per group whose members
-    // have uninvoiced group lines (COUNT, F_1 the sum of their charges,
-    // ACCNUMBER, NAME, ADD1), by name.
+    // have uninvoiced group lines (NAME, ADD1, COUNT, F_1 the sum of their
+    // charges, ACCNUMBER), by name.
     static QString selectionSql(RunKind kind);
     // The account of the selection's current row.
     static RunAccount accountOf(RunKind kind, const db::RowRef& row);

@@ -241,7 +241,7 @@ QList<Command> commandTable()
     } + clientLetters() + QList<Command>{
         sidebar("sidebar|Financial|Todays Statistics", 0),
         sidebar("sidebar|Financial|Period Statistics", 1),
-        sidebar("sidebar|Financial|Invoice Run", 2),
+        sidebar("sidebar|Financial|Invoice Run", 2, "InvoiceRunClick"),
         sidebar("sidebar|Financial|Reprint Invoices", 6),
         sidebar("sidebar|Financial|Invoice Reminders", 3),
         sidebar("sidebar|Financial|Private Aged Debtors", 4),
