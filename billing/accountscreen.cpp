@@ -129,7 +129,7 @@ void TAccountScreen::setupUi()
     InvoiceGrid->setSummary(QStringLiteral("INVNUMBER"), grid::SummaryKind::Count, QStringLiteral("Count = 0"));
     InvoiceGrid->setSummary(QStringLiteral("PARTPAID"), grid::SummaryKind::Sum, QStringLiteral("Sum = £0.00"));
     InvoiceGrid->setSummary(QLatin1String(setup_.amountColumn), grid::SummaryKind::Sum,
-                            QLatin1String(setup_.amountSum));
+                            QString::fromUtf8(setup_.amountSum));
     // Wide enough for their footers' sums.
     for (const char* money : {"PARTPAID", setup_.amountColumn})
         InvoiceGrid->setColumnWidth(QLatin1String(money), 140);

@@ -57,8 +57,14 @@ bool print(const Document& document, const QString& printerName)
 {
     showWarnings(document);
     if (handler()) {
-        handler()(document, printerName);
-        return true;
+        // A handler that throws stands for a printer that fails.
+        try {
+            handler()(document, printerName);
+            return true;
+        } catch (const Error& e) {
+            ui::dialogs().warning(e.message());
+            return false;
+        }
     }
     const QPrinterInfo info = printerName.isEmpty() ? QPrinterInfo::defaultPrinter()
                                                     : QPrinterInfo::printerInfo(printerName);

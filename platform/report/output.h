@@ -57,7 +57,8 @@ void writePdf(const Document& document, const QString& path);
 bool show(Report& report, Destination destination, QWidget* parent = nullptr);
 
 // Test seam: while a handler is installed, print() hands each document and
-// the printer name to it instead of printing. Returns the one it replaces.
+// the printer name to it instead of printing; a handler that throws Error
+// stands for a failing printer. Returns the one it replaces.
 using PrintHandler = std::function<void(const Document& document, const QString& printerName)>;
 PrintHandler setPrintHandler(PrintHandler handler);
 

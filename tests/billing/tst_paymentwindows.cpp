@@ -280,7 +280,7 @@ private slots:
             auto& window = static_cast<TAddPayment&>(dialog);
             QCOMPARE(window.AmountEdit->text(), u"0.30"_s);
             QCOMPARE(items(*window.ReceivedFrom), QStringList{u"Riverside Runners"_s});
-            QVERIFY(!window.PayAndPrint->isEnabled());  // the group document is not part of the program yet
+            QVERIFY(window.PayAndPrint->isEnabled());  // the receipt is the group invoice document
             fillIn(window, u"0.10"_s, u"Cash"_s, window.JustPay);
         });
         dialogs.expectQuestion("Do you wish to print a shortfall letter?", Answer::Yes);
