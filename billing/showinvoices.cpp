@@ -240,7 +240,7 @@ void TRunWindow::reportStop(const RunOutcome& outcome, int total)
     }
 }
 
-void TRunWindow::CreateAll(bool print)
+RunOutcome TRunWindow::RunAll(bool print)
 {
     std::vector<RunAccount> accounts;
     {
@@ -248,18 +248,21 @@ void TRunWindow::CreateAll(bool print)
         accounts = allAccounts();
     }
     if (accounts.empty())
-        return;
-    RunOutcome outcome;
-    {
-        // The grid stays still while the run works through its rows.
-        InvoiceGrid->setUpdatesEnabled(false);
-        std::optional<ui::BusyCursor> busy;
-        if (!print)
-            busy.emplace();
-        outcome = runAccounts(accounts, print);
-        InvoiceGrid->setUpdatesEnabled(true);
-    }
-    if (outcome.stop == RunOutcome::Stop::None)
+        return {};
+    // The grid stays still while the run works through its rows.
+    InvoiceGrid->setUpdatesEnabled(false);
+    std::optional<ui::BusyCursor> busy;
+    if (!print)
+        busy.emplace();
+    const RunOutcome outcome = runAccounts(accounts, print);
+    InvoiceGrid->setUpdatesEnabled(true);
+    return outcome;
+}
+
+void TRunWindow::CreateAll(bool print)
+{
+    const RunOutcome outcome = RunAll(print);
+    if (outcome.handled > 0 && outcome.stop == RunOutcome::Stop::None)
         ui::dialogs().info(print ? texts_.allMadeAndPrinted : texts_.allMade);
 }
 

@@ -61,6 +61,10 @@ public:
 
     // The buttons' work.
     void CreateAll(bool print);
+    // Makes the invoices of every row, printing each when asked, with the
+    // progress shown; what came of it is in the status line, and in a box
+    // when the run stopped early.
+    billing::RunOutcome RunAll(bool print);
     void CreateSelectedOnly(bool print);
     void DeleteInvoices();
     void RefreshGrids();
