@@ -205,7 +205,7 @@ void attachRunCommands(Tmainform& main)
         invoicing.IndividualGroup = *group;
         invoicing.IndividualUpTo = main.GroupDate->date();
         ui::execModal(invoicing);
-        DataModule2->ReopenLookups();
+        DataModule2->RefillGroupPage();  // the group's new invoices
     });
     main.SetCommandAction(QStringLiteral("piggyClick"), [&main] {
         const std::optional<int> group = currentGroup();

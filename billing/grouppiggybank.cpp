@@ -2,8 +2,6 @@
 
 #include "billing/add_payment.h"
 #include "core/datamod.h"
-#include "platform/db/error.h"
-#include "platform/ui/dialogs.h"
 
 TGroupAccounts::TGroupAccounts(QWidget* parent)
     : TAccountScreen(Setup{Kind::Group,
@@ -27,13 +25,5 @@ void TGroupAccounts::done(int result)
 {
     TAccountScreen::done(result);
     // The Groups page shows the group as it now stands.
-    db::Query& details = DataModule2->getgrouppats;
-    try {
-        if (details.isOpen()) {
-            details.close();
-            details.open();
-        }
-    } catch (const std::exception& e) {
-        ui::dialogs().info(db::errorText(e));
-    }
+    DataModule2->RefillGroupPage();
 }

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -191,11 +192,16 @@ RunOutcome TRunWindow::runAccounts(const std::vector<RunAccount>& accounts, bool
                             [this](int invoice, const RunAccount& account) { return printInvoice(invoice, account); })
                       : nullptr;
     run.failed = [](const RunAccount&, const QString& error) { ui::dialogs().warning(error); };
+    // The bar moves, the window is painted and "Cancel Run" heard a few
+    // times a second, not after every invoice.
+    progressShown_.start();
     run.progress = [this](int done, int total) {
+        if (progressShown_.elapsed() < 40 && done < total)
+            return;
+        progressShown_.restart();
         Progress->setMaximum(total);
         Progress->setValue(done);
         RunStatus->setText(QStringLiteral("%1 of %2").arg(done).arg(total));
-        // Keeps the window painted and hears "Cancel Run".
         QApplication::processEvents();
     };
     Progress->setRange(0, int(accounts.size()));

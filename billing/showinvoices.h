@@ -3,6 +3,7 @@
 #include "billing/invoicerun.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <memory>
@@ -110,6 +111,7 @@ private:
     Texts texts_;
     QPointer<db::Query> selection_;
     bool running_ = false;
+    QElapsedTimer progressShown_;
 };
 
 // "Your invoice run:": one invoice per client and payer kind.

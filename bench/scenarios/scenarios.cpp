@@ -4,7 +4,9 @@
 #include "billing/accountcommands.h"
 #include "billing/add_payment.h"
 #include "billing/commands.h"
+#include "billing/invrun.h"
 #include "billing/qrmdform.h"
+#include "billing/showinvoices.h"
 #include "billing/selecttreatment.h"
 #include "bench/scenarios/datalayer.h"
 #include "bench/scenarios/harness.h"
@@ -152,10 +154,16 @@ public:
         return query_;
     }
     // Runs a statement that returns no rows, or one (EXECUTE PROCEDURE).
-    void execute(const QVariant& value)
+    void execute(const QVariant& value) { execute(QVariantList{value}); }
+    // The same with a value for each parameter, in the order they are named;
+    // the row an INSERT ... RETURNING gives is the query's.
+    db::Query& execute(const QVariantList& values)
     {
-        query_.setParam(query_.paramNames().first(), value);
+        const QStringList names = query_.paramNames();
+        for (int i = 0; i < names.size() && i < values.size(); ++i)
+            query_.setParam(names.at(i), values.at(i));
         query_.execSQL();
+        return query_;
     }
 
 private:
@@ -171,6 +179,7 @@ struct PracticeFacts {
     int openInvoice = 0;         // an invoice not paid at all, the busiest client's when there is one
     int openInvoiceClient = 0;
     int uninvoicedClient = 0;    // the busiest client when he has private lines to invoice, else the client with most
+    QDate lastTreatment;         // the practice's last working day
 };
 
 PracticeFacts readFacts(BareDatabase& database)
@@ -220,6 +229,8 @@ PracticeFacts readFacts(BareDatabase& database)
                                      .read(facts.busiestClient, 1)
                                      .fieldAt(0)
                                      .asInteger());
+    facts.lastTreatment =
+        BareQuery(database, QStringLiteral("select max(DAT_) from PATTREAT where 1 = :one")).read(1, 1).fieldAt(0).asDate();
     return facts;
 }
 
@@ -1101,6 +1112,112 @@ private:
     BareQuery client_, treatments_;
 };
 
+// ---------------------------------------------------------------- 9. private invoice run
+
+// The private invoice run over the practice's last month, which the
+// generator leaves uninvoiced: the wizard's selection opened for the month,
+// then "Create all invoices" of the run window without printing (each
+// invoice numbered, inserted, its lines stamped and committed on its own,
+// the progress bar kept painted), and the emptied selection read again. The
+// invoices are deleted after each run, which leaves their lines uninvoiced.
+class PrivateRunScenario : public Scenario {
+public:
+    PrivateRunScenario(BareDatabase& bare, const QDate& last)
+        : bare_(bare),
+          from_(last.year(), last.month(), 1),
+          to_(last),
+          selection_(bare, QStringLiteral(
+                               "select t.ACCNUMBER, iif(t.ISHEALTHTREAT = '1', '1', '0') from PATTREAT t "
+                               "where t.INVNUMBER is null and t.DAT_ between :date1 and :date2 "
+                               "and t.ISGROUPTREAT is distinct from '1' and t.ISCONTRACTTREAT is distinct from '1' "
+                               "group by 1, 2")),
+          insert_(bare, QStringLiteral("insert into INVOICE (INVNUMBER, ACCNUMBER, DAT_, ISGROUPINV, PRINTCOUNT, "
+                                       "ISHEALTHINV) values (gen_id(INVOICE_NUM, 1), :account, current_date, '0', 0, "
+                                       ":health) returning INVNUMBER")),
+          stamp_(bare, QStringLiteral("update PATTREAT t set t.INVNUMBER = :invoice where t.ACCNUMBER = :account "
+                                      "and t.INVNUMBER is null and t.DAT_ between :date1 and :date2 "
+                                      "and t.ISGROUPTREAT is distinct from '1' and t.ISCONTRACTTREAT is distinct from '1' "
+                                      "and iif(t.ISHEALTHTREAT = '1', '1', '0') = :health"))
+    {
+        lastInvoice_ = BareQuery(bare, QStringLiteral("select max(invnumber) from invoice where 1 = :one"))
+                           .read(1, 1)
+                           .fieldAt(0)
+                           .value();
+        invoices_ = selection_.readWith({from_, to_}, AllRows).recordCount();
+        bare_.transaction.commit();
+    }
+    ~PrivateRunScenario() override
+    {
+        delete window_;
+        delete wizard_;
+    }
+    QString name() const override
+    {
+        return QStringLiteral("9 private invoice run for one month (%1 invoices)").arg(invoices_);
+    }
+    void beforeProgram() override
+    {
+        if (!wizard_) {
+            wizard_ = new TInvRun;
+            window_ = new TShowInvoices(wizard_);
+            window_->setAttribute(Qt::WA_DeleteOnClose, false);
+            window_->RunDateFrom = from_;
+            window_->RunDateTo = to_;
+            window_->RunToPrinter = false;
+            window_->setSelection(&wizard_->InvoicesToPrint);
+        }
+        wizard_->InvoicesToPrint.close();
+        paintNow(*window_);
+    }
+    void program() override
+    {
+        db::Query& selection = wizard_->InvoicesToPrint;
+        selection.setParam(QStringLiteral("date1"), from_);
+        selection.setParam(QStringLiteral("date2"), to_);
+        selection.open();
+        const billing::RunOutcome outcome = window_->RunAll(false);
+        if (outcome.created.size() != invoices_)
+            throw db::Error(QStringLiteral("the run made %1 of %2 invoices").arg(outcome.created.size()).arg(invoices_));
+        paintNow(*window_);
+    }
+    void afterProgram() override { removeInvoices(); }
+    // The month's accounts, then for each its invoice numbered and inserted,
+    // its lines stamped and the commit.
+    void bare() override
+    {
+        db::Query& accounts = selection_.readWith({from_, to_}, AllRows);
+        std::vector<std::pair<int, QString>> rows;
+        for (accounts.first(); !accounts.eof(); accounts.next())
+            rows.emplace_back(int(accounts.fieldAt(0).asInteger()), accounts.fieldAt(1).asString());
+        bare_.transaction.commit();
+        for (const auto& [account, health] : rows) {
+            db::Query& invoice = insert_.execute({account, health});
+            stamp_.execute({invoice.fieldAt(0).value(), account, from_, to_, health});
+            bare_.transaction.commit();
+        }
+    }
+    void afterBare() override { removeInvoices(); }
+
+private:
+    void removeInvoices()
+    {
+        db::Transaction transaction(bare_.connection);
+        db::Query remove(bare_.connection, &transaction);
+        remove.setSQL(QStringLiteral("delete from invoice where invnumber > :last"));
+        remove.setParam(QStringLiteral("last"), lastInvoice_);
+        remove.execSQL();
+        transaction.commit();
+    }
+
+    BareDatabase& bare_;
+    QDate from_, to_;
+    QVariant lastInvoice_;
+    int invoices_ = 0;
+    BareQuery selection_, insert_, stamp_;
+    TInvRun* wizard_ = nullptr;
+    TShowInvoices* window_ = nullptr;
+};
+
 }  // namespace
 
 std::vector<Figure> runScenarios(const QString& practice, int repeats, const QString& only,
@@ -1155,6 +1272,8 @@ std::vector<Figure> runScenarios(const QString& practice, int repeats, const QSt
     run(payInvoice);
     InvoiceAllScenario invoiceAll(bare, facts.uninvoicedClient);
     run(invoiceAll);
+    PrivateRunScenario privateRun(bare, facts.lastTreatment);
+    run(privateRun);
     runDataLayerScenarios(practice, run);
 
     const DiaryFacts diary = readDiaryFacts(bare);
