@@ -494,6 +494,7 @@ void TDataModule2::IBDatabase10AfterDisconnect()
         mainform->SetClientPagesVisible(false);
         mainform->SetPracticeCommandsEnabled(false);
         mainform->ClearRecentClients();
+        mainform->ShowNoPractice();
     }
 }
 

@@ -103,20 +103,20 @@ void Tmainform::showEvent(QShowEvent* event)
 void Tmainform::setupUi()
 {
     setObjectName(QStringLiteral("mainform"));
-    setWindowTitle(QStringLiteral("Kestrix Premium"));
     resize(1024, 700);
     buildMenus();
     buildToolBar();
     buildSideBar();
     buildPages();
 
-    StatusPanel0 = new QLabel(QStringLiteral("Current User"));
+    StatusPanel0 = new QLabel;
     StatusPanel0->setMinimumWidth(400);
-    StatusPanel1 = new QLabel(QStringLiteral("Kestrix Premium"));
+    StatusPanel1 = new QLabel;
     StatusPanel1->setMinimumWidth(200);
     statusBar()->addWidget(StatusPanel0);
     statusBar()->addWidget(StatusPanel1);
 
+    ShowNoPractice();
     SetPracticeCommandsEnabled(false);
     SetClientPagesVisible(false);
     ApplyGridColours();
@@ -493,6 +493,14 @@ void Tmainform::AddRecentClient(const QString& text, int account)
 }
 
 void Tmainform::ClearRecentClients() { ComboBox1->clear(); }
+
+void Tmainform::ShowNoPractice()
+{
+    setWindowTitle(QStringLiteral("Kestrix Premium"));
+    StatusPanel0->setText(QStringLiteral("Current User"));
+    StatusPanel1->setText(QStringLiteral("Kestrix Premium"));
+    panel12->setText(QString());
+}
 
 void Tmainform::ShowWaitNotice(const QString& text, bool autoClose)
 {

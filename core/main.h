@@ -198,6 +198,9 @@ public:
     // listed already, and selects it.
     void AddRecentClient(const QString& text, int account);
     void ClearRecentClients();
+    // The caption, the status bar and the account caption as they are while
+    // no practice is open: nothing of the last practice or client stays.
+    void ShowNoPractice();
 
     // Routines of the client pages.
     void CheckTodaysToDos();

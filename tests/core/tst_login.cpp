@@ -8,10 +8,12 @@
 #include "support/scripted_dialogs.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QToolButton>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -257,6 +259,48 @@ private slots:
         dialogs.expect(BoxKind::Info, message);
         mainform->LogIn1Click();
         QVERIFY(!DataModule2->IBDatabase1.connected());
+    }
+
+    // Logging in again closes the open practice: nothing of it or of its
+    // current client stays on the window, whether the next login is
+    // cancelled or refused.
+    void noTraceOfTheLastPractice_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("login cancelled") << false;
+        QTest::newRow("login refused") << true;
+    }
+    void noTraceOfTheLastPractice()
+    {
+        QFETCH(bool, refused);
+        LoginFixture fixture;
+        const QString path = fixture.makePractice(QStringLiteral("clinic.gdb"));
+        fixture.exec(path, {QStringLiteral("insert into patper (accnumber, title, first, surname) "
+                                           "values (5, 'Mrs', 'Ann', 'Hale')")});
+        {
+            ModalDrivers drivers;
+            drivers.on(QStringLiteral("TLog_In"), loginAs(QStringLiteral("local"), path));
+            mainform->LogIn1Click();
+        }
+        DataModule2->OpenClient(5);
+        QCOMPARE(mainform->panel12->text(), QStringLiteral("Account: 5 Mrs Ann Hale"));
+        QCOMPARE(mainform->StatusPanel0->text(), QStringLiteral("clinic.gdb"));
+
+        ModalDrivers drivers;
+        ScriptedDialogs dialogs;
+        if (refused) {
+            drivers.on(QStringLiteral("TLog_In"), loginAs(QStringLiteral("127.0.0.1/3999"), QStringLiteral("/nowhere/x.gdb")));
+            dialogs.expect(BoxKind::Info, TextMatch::startsWith(QStringLiteral("A connection to the database could not be made.")));
+        } else {
+            drivers.on(QStringLiteral("TLog_In"), [](QDialog& d) { d.reject(); });
+        }
+        mainform->LogIn1Click();
+        QVERIFY(!DataModule2->IBDatabase1.connected());
+        QCOMPARE(mainform->windowTitle(), QStringLiteral("Kestrix Premium"));
+        QCOMPARE(mainform->StatusPanel0->text(), QStringLiteral("Current User"));
+        QCOMPARE(mainform->StatusPanel1->text(), QStringLiteral("Kestrix Premium"));
+        QCOMPARE(mainform->panel12->text(), QString());
+        QVERIFY(!mainform->panel12->isEnabled());
     }
 
     // A server that accepts the connection and never answers is given up
