@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 using kxtest::ModalDrivers;
@@ -376,6 +377,8 @@ private slots:
         QCOMPARE(drivers.shown(), QStringList{QStringLiteral("TSelectTreatment")});
         QCOMPARE(DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).asInteger(), 7);
         QCOMPARE(mainform->EventsGrid->dataset()->recordCount(), 1);  // the events page shows the new line
+        QVERIFY(mainform->panel12->isEnabled());
+        QCOMPARE(mainform->panel12->text(), QStringLiteral("Account: 7  Ann Hale"));
     }
 
     void newTreatmentAddsAStandardTariffLine()
