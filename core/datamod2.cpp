@@ -85,7 +85,8 @@ void TDatamodule3::setupTreatments(TDataModule2& main)
             {"LINE", "Event"},          {"INVNUMBER", "Invoice"},           {"NOTE", "Notes"},
             {"EPISODE", "Episode"},     {"CLAIM", "Claim"},                 {"AUTHCODE", "Pre-Auth. Code"},
             {"CHARGE", "Charge"},       {"DAT_", "Date"},                   {"ISGROUPTREAT", "Group Treatment"},
-            {"ISHEALTHTREAT", "Health Co Trmnt"}};
+            {"ISHEALTHTREAT", "Health Co Trmnt"}, {"ISCONTRACTTREAT", "Contract Treatment"},
+            {"AMOUNT", "Amount Paid"},  {"praclookup", "Practitioner"}};
         for (const auto& [name, label] : labels) {
             if (db::Field* f = q.findField(QLatin1String(name)))
                 f->setDisplayLabel(QLatin1String(label));

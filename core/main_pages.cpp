@@ -518,6 +518,12 @@ void Tmainform::buildEventsPage(QWidget* page)
     // The invoicing commands take the lines selected with Ctrl and Shift.
     EventsGrid->setMultiSelect(true);
     EventsGrid->setKeyField(QStringLiteral("TREATNUM"));
+    // Keys, codes and the marks that the invoicing, statement and
+    // practitioner-payment screens keep on a line are not for reading here.
+    for (const char* kept : {"TREATNUM", "ACCNUMBER", "PHYNUMBER", "IDCODE", "VATCODE", "VATRATE", "DNA", "RANKORDER",
+                             "ISPAID", "AMOUNTPAID", "PAIDDATE", "PTOC", "AMOUNTPHYPAID", "PICKED", "SELECTED", "CHOSEN",
+                             "invlookup"})
+        EventsGrid->setColumnHidden(QLatin1String(kept), true);
     EventsNavigator = new db::Navigator;
     using B = db::NavigatorButton;
     EventsNavigator->setVisibleButtons({B::First, B::Prior, B::Next, B::Last, B::Delete, B::Edit, B::Post, B::Cancel, B::Refresh});

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QTableView>
 #include <QTabWidget>
+#include <QHeaderView>
 #include <QHideEvent>
 #include <QLabel>
 #include <QtTest>
@@ -373,6 +374,28 @@ private slots:
     // The events page saves and cancels the client's changes as the personal
     // page does; the account page folds its side bar away; its two panes
     // never get smaller than 60 pixels.
+    // The events grid shows its lines under their captions; keys and
+    // bookkeeping marks stay out of sight.
+    void eventsGridCaptions()
+    {
+        ClientPages pages;
+        pages.makeCurrent(7);
+        mainform->PageControl1->setCurrentIndex(Tmainform::EventsPage);
+        QHeaderView* header = mainform->EventsGrid->view().horizontalHeader();
+        QStringList shown;
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            if (!header->isSectionHidden(column))
+                shown << header->model()->headerData(column, Qt::Horizontal).toString();
+        }
+        QCOMPARE(shown, (QStringList{QStringLiteral("Episode"), QStringLiteral("Date"), QStringLiteral("Event"),
+                                     QStringLiteral("Charge"), QStringLiteral("VAT"), QStringLiteral("Invoice"),
+                                     QStringLiteral("Group Treatment"), QStringLiteral("Health Co Trmnt"),
+                                     QStringLiteral("Contract Treatment"), QStringLiteral("Notes"), QStringLiteral("Claim"),
+                                     QStringLiteral("Pre-Auth. Code"), QStringLiteral("Amount Paid"),
+                                     QStringLiteral("Practitioner")}));
+    }
+
     void eventsAndAccountPageButtons()
     {
         ClientPages pages;
