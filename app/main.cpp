@@ -10,6 +10,7 @@
 #include "core/splash.h"
 #include "diary/commands.h"
 #include "letters/commands.h"
+#include "platform/ui/locale.h"
 
 #include <QApplication>
 
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
         qWarning("the console input could not be closed");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrix Premium"));
+    ui::useRegionalLocale();
 
     SplashScreen = new TSplashScreen;
     SplashScreen->show();

@@ -1,4 +1,5 @@
 #include "platform/money.h"
+#include "platform/ui/locale.h"
 #include "platform/ui/money.h"
 
 #include <QLocale>
@@ -18,6 +19,8 @@ private slots:
     void parse();
     void fixedAndEditTexts_data();
     void fixedAndEditTexts();
+    void regionalLocale_data();
+    void regionalLocale();
 };
 
 void tst_Money::initTestCase()
@@ -152,5 +155,30 @@ void tst_Money::fixedAndEditTexts()
     QCOMPARE(Money::fromDouble(amount).toEditText(), edit);
 }
 
+// A workstation without regional settings shows money as the practice's
+// home does; one with settings of its own keeps them.
+void tst_Money::regionalLocale_data()
+{
+    QTest::addColumn<QLocale>("workstation");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("C") << QLocale::c() << QStringLiteral("£1,234.50");
+    QTest::newRow("POSIX") << QLocale(QStringLiteral("POSIX")) << QStringLiteral("£1,234.50");
+    QTest::newRow("en_GB") << QLocale(QLocale::English, QLocale::UnitedKingdom) << QStringLiteral("£1,234.50");
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << QStringLiteral("$1,234.50");
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << QStringLiteral("1.234,50\u00a0\u20ac");
+}
+
+void tst_Money::regionalLocale()
+{
+    QFETCH(QLocale, workstation);
+    QFETCH(QString, shown);
+    const QLocale before;
+    QLocale::setDefault(ui::regionalLocale(workstation));
+    const QString text = ui::formatMoney(1234.5);
+    QLocale::setDefault(before);
+    QCOMPARE(text, shown);
+}
+
 QTEST_GUILESS_MAIN(tst_Money)
 #include "tst_money.moc"
+
