@@ -10,7 +10,9 @@
 #include "core/splash.h"
 #include "diary/commands.h"
 #include "letters/commands.h"
+#include "platform/db/connection.h"
 #include "platform/ui/locale.h"
+#include "platform/ui/sessionend.h"
 
 #include <QApplication>
 
@@ -27,6 +29,11 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrix Premium"));
     ui::useRegionalLocale();
+    // A logout or `kill` ends the program in its own order; the database
+    // engine would otherwise take the signals, cut the practice off and
+    // leave the program running without it.
+    ui::SessionEndSignals& sessionEnd = ui::SessionEndSignals::install();
+    db::handleEngineSignalsWith(&ui::SessionEndSignals::raise);
 
     SplashScreen = new TSplashScreen;
     SplashScreen->show();
@@ -49,7 +56,10 @@ int main(int argc, char* argv[])
     SplashScreen->hide();
     mainform->show();
 
+    QObject::connect(&sessionEnd, &ui::SessionEndSignals::requested, mainform, &Tmainform::SessionEndRequested);
     const int result = app.exec();
+    if (mainform->SessionEnding())
+        mainform->EndSession();
     delete frmBanner;
     // The main window closes the practice when it closes; should the loop
     // end another way, the practice is closed here before its windows go.

@@ -18,6 +18,7 @@
 #include "platform/ui/colours.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/sessionend.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -44,6 +45,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTableView>
+#include <QThread>
 #include <QToolBar>
 #include <QToolBox>
 #include <QToolButton>
@@ -886,6 +888,46 @@ void Tmainform::FormClose()
     }
     if (IdUDPServer1)
         IdUDPServer1->close();
+}
+
+void Tmainform::SessionEndRequested()
+{
+    if (sessionEnding_)
+        return;
+    sessionEnding_ = true;
+    // The user's work is under way while a window or box of it is open (a
+    // loop of its own), a job runs (it shows the busy cursor and lets events
+    // through) or the client's page holds an edit not saved.
+    workAbandoned_ = QApplication::activeModalWidget() || QThread::currentThread()->loopLevel() > 1 ||
+                     QGuiApplication::overrideCursor() ||
+                     (DataModule2 && DataModule2->IBTransaction1.hasPendingEdits());
+    if (workAbandoned_)
+        db::Transaction::setImplicitEnd(db::Transaction::ImplicitEnd::Rollback);
+    ui::setSessionEnding(true);
+    QCoreApplication::exit(0);
+}
+
+void Tmainform::EndSession()
+{
+    // The letters window and the diary close while the practice is still
+    // open: they record and save what closing them records and saves.
+    FormClose();
+    if (!DataModule2)
+        return;
+    db::Transaction& shared = DataModule2->IBTransaction1;
+    try {
+        if (shared.active() && workAbandoned_)
+            shared.rollback();
+        else if (shared.active())
+            shared.commit();
+    } catch (const std::exception& e) {
+        qWarning() << "ending the shared transaction at the end of the session failed:" << ExceptionMessage(e);
+    }
+    try {
+        DataModule2->IBDatabase1.close();
+    } catch (const std::exception& e) {
+        qWarning() << "closing the practice at the end of the session failed:" << ExceptionMessage(e);
+    }
 }
 
 void Tmainform::closeEvent(QCloseEvent* event)

@@ -274,6 +274,19 @@ public:
     bool FormCloseQuery();
     void FormClose();
     void Contents1Click();
+    // The end of the user's session (a logout, `kill`): the program ends
+    // as closing the window would, but asking nothing. This stops the event
+    // loops (open windows are left as if cancelled, windows and boxes opened
+    // from now on are declined unseen); EndSession() then closes the practice.
+    void SessionEndRequested();
+    bool SessionEnding() const { return sessionEnding_; }
+    // Closes the letters window and the diary (text not saved is dropped),
+    // the single-instance listener and the practice. The shared transaction
+    // is committed, as closing does, when the user was at rest; when the end
+    // came in the middle of the user's work (a window or box open, a job
+    // running, the client's page edited and not saved) every transaction
+    // still open is rolled back instead: nothing half done is kept.
+    void EndSession();
 
     // Login and practice files.
     void LogIn1Click();
@@ -360,6 +373,8 @@ private:
     void reopenContacts();
     std::function<void()> bindPersonalPage_;
     bool backupCheckPending_ = false;
+    bool sessionEnding_ = false;
+    bool workAbandoned_ = false;
     bool scheduleOffered_ = false;
     bool openFileBoxShown_ = false;
     QString panel0BeforeHint_;

@@ -168,4 +168,27 @@ void Connection::removeClient(ConnectionClient* client)
     clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
 }
 
+namespace {
+
+void (*engineSignalRequested)() = nullptr;
+
+int refuseShutdownOnSignal(const int reason, const int, void*)
+{
+    if (reason != fb_shutrsn_signal)
+        return 0;
+    if (engineSignalRequested)
+        engineSignalRequested();
+    return 1;  // not zero: the shutdown is refused and the attachments stay open
+}
+
+}  // namespace
+
+void handleEngineSignalsWith(void (*requested)())
+{
+    engineSignalRequested = requested;
+    ISC_STATUS_ARRAY status = {};
+    if (fb_shutdown_callback(status, refuseShutdownOnSignal, fb_shut_confirmation, nullptr) != 0)
+        qWarning("the database engine's signal handling could not be taken over");
+}
+
 }  // namespace db

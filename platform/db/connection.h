@@ -116,4 +116,10 @@ private:
     std::vector<ConnectionClient*> clients_;
 };
 
+// On SIGINT and SIGTERM the client library shuts down every attachment of
+// the process by itself, and the program would run on without its database.
+// From this call on it leaves them open and calls `requested` instead (on a
+// thread of its own), so that the program can end in its own order.
+void handleEngineSignalsWith(void (*requested)());
+
 }  // namespace db

@@ -27,7 +27,11 @@ std::unordered_set<const Transaction*>& liveTransactions()
     return live;
 }
 
+Transaction::ImplicitEnd implicitEnd = Transaction::ImplicitEnd::Commit;
+
 }  // namespace
+
+void Transaction::setImplicitEnd(ImplicitEnd end) { implicitEnd = end; }
 
 Transaction::Transaction(Connection& connection)
     : connection_(connection), uncaughtAtStart_(std::uncaught_exceptions())
@@ -40,7 +44,7 @@ Transaction::~Transaction()
 {
     try {
         if (active())
-            end(std::uncaught_exceptions() <= uncaughtAtStart_);
+            end(implicitEnd == ImplicitEnd::Commit && std::uncaught_exceptions() <= uncaughtAtStart_);
     } catch (const std::exception& e) {
         qWarning() << "ending a transaction at its destruction failed, rolling back:" << errorText(e);
         rollbackQuietly();
@@ -174,6 +178,10 @@ void Transaction::connectionClosing()
 {
     if (!active())
         return;
+    if (implicitEnd == ImplicitEnd::Rollback) {
+        rollbackQuietly();
+        return;
+    }
     try {
         commit();
     } catch (const std::exception& e) {

@@ -29,7 +29,13 @@ public:
     explicit Transaction(Connection& connection);
     // A transaction still active when it is destroyed is committed, unless
     // it is destroyed by an exception unwinding past it: then it rolls back.
+    // So is one still active when its connection closes.
     ~Transaction() override;
+    // How those implicit ends go for every transaction: committed, as the
+    // windows expect, or rolled back, while the program ends without its user
+    // in the middle of the user's work.
+    enum class ImplicitEnd { Commit, Rollback };
+    static void setImplicitEnd(ImplicitEnd end);
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 

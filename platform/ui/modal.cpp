@@ -1,5 +1,7 @@
 #include "platform/ui/modal.h"
 
+#include "platform/ui/sessionend.h"
+
 #include <QDialog>
 #include <QGuiApplication>
 
@@ -19,6 +21,8 @@ ModalRunner& runner()
 
 int execModal(QDialog& dialog)
 {
+    if (sessionEnding())
+        return QDialog::Rejected;
     if (runner())
         return runner()(dialog);
     return dialog.exec();

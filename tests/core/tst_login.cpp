@@ -4,8 +4,12 @@
 #include "core/login.h"
 #include "core/openfile.h"
 #include "login_fixture.h"
+#include "platform/db/query.h"
+#include "platform/db/transaction.h"
+#include "platform/ui/sessionend.h"
 #include "support/modal_drivers.h"
 #include "support/scripted_dialogs.h"
+#include "support/temp_practice.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -16,6 +20,9 @@
 #include <QToolButton>
 #include <QUdpSocket>
 #include <QtTest>
+
+#include <csignal>
+#include <optional>
 
 using kxtest::ModalDrivers;
 using kxtest::ScriptedDialogs;
@@ -630,6 +637,58 @@ private slots:
         dialogs.expectQuestion(QStringLiteral("Do you really want to exit?"), Answer::Yes);
         dialogs.expect(BoxKind::Info, "The database is not connected, a backup cannot be performed without you logging in");
         QVERIFY(mainform->FormCloseQuery());
+    }
+
+    // A logout or `kill` ends the program as closing does, asking nothing:
+    // at rest the shared transaction is committed; in the middle of the
+    // user's work (here a window open) nothing of it is kept.
+    void endOfTheSession_data()
+    {
+        QTest::addColumn<bool>("inAWindow");
+        QTest::newRow("at rest") << false;
+        QTest::newRow("a window open") << true;
+    }
+    void endOfTheSession()
+    {
+        QFETCH(bool, inAWindow);
+        LoginFixture fixture;
+        const QString path = fixture.makePractice(QStringLiteral("clinic.gdb"));
+        fixture.exec(path, {QStringLiteral("insert into patper (accnumber, surname) values (5, 'Hale')")});
+        {
+            ModalDrivers drivers;
+            drivers.on(QStringLiteral("TLog_In"), loginAs(QStringLiteral("local"), path));
+            mainform->LogIn1Click();
+        }
+        QObject::connect(&ui::SessionEndSignals::install(), &ui::SessionEndSignals::requested, mainform,
+                         &Tmainform::SessionEndRequested);
+        const auto restore = qScopeGuard([] {
+            ui::setSessionEnding(false);
+            db::Transaction::setImplicitEnd(db::Transaction::ImplicitEnd::Commit);
+        });
+        db::Query change(DataModule2->IBDatabase1, &DataModule2->IBTransaction1);
+        change.setSQL(QStringLiteral("update patper set surname = 'Hale-Brown' where accnumber = 5"));
+        change.execSQL();
+
+        std::optional<int> windowResult;
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+            if (inAWindow) {
+                QDialog window;
+                windowResult = window.exec();  // a real modal loop, as the program's windows run
+            }
+        });
+        QCOMPARE(QCoreApplication::exec(), 0);  // the program's own loop, ended by the signal
+        QVERIFY(mainform->SessionEnding());
+        if (inAWindow)
+            QCOMPARE(windowResult, std::optional<int>(QDialog::Rejected));
+        mainform->EndSession();
+        QVERIFY(!DataModule2->IBDatabase1.connected());
+        db::Connection other;
+        other.setDatabaseName(path);
+        other.setUserName(QStringLiteral("SYSDBA"));
+        other.open();
+        QCOMPARE(testing::valueOf(other, QStringLiteral("select surname from patper where accnumber = 5")).toString(),
+                 inAWindow ? QStringLiteral("Hale") : QStringLiteral("Hale-Brown"));
     }
 
     void helpFallsBackToTheWelcomePage()
