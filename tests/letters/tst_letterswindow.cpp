@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -276,6 +277,61 @@ private slots:
         rtf::Document saved;
         QVERIFY(rtf::loadFile(path, saved));
         QCOMPARE(saved.body()->toPlainText(), QStringLiteral("More. Dear Jane,"));
+    }
+
+    // A merged letter as a user handles it: the parts switched on the tab
+    // bar, text typed in each, and Ctrl+S (the save chooser, the record
+    // question and the document description), then again on the saved file.
+    void savedWithTheKeysAfterSwitchingParts()
+    {
+        TemplateFolder folder;
+        folder.write(QStringLiteral("Standard.rtf"),
+                     "{\\rtf1{\\info{\\title Standard letter}}{\\header [PracticeName]\\par}Dear [PatFirst],\\par}");
+        QTemporaryDir lettersFolder;
+        mainform->LettersDirectory = lettersFolder.path();
+        program->makeCurrent(1001);
+        letters::ClientLetter(*mainform);
+        auto* window = qobject_cast<TWPForm*>(mainform->LettersWindow);
+        QVERIFY(window);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTabBar* parts = window->WPRichText1->partTabs();
+        QTextEdit* edit = window->WPRichText1->textEdit();
+        const auto showPart = [parts](int index) {
+            QTest::mouseClick(parts, Qt::LeftButton, {}, parts->tabRect(index).center());
+            QCOMPARE(parts->currentIndex(), index);
+        };
+        const auto typeInto = [&](int index, const QString& text) {
+            showPart(index);
+            edit->moveCursor(QTextCursor::End);
+            QTest::keyClicks(edit, text);
+        };
+        typeInto(1, QStringLiteral(" Ltd"));
+        typeInto(0, QStringLiteral(" Thank you."));
+        showPart(1);
+        const QString path = lettersFolder.filePath(QStringLiteral("brown.rtf"));
+        {
+            ScriptedDialogs dialogs;
+            ModalDrivers drivers;
+            drivers.on(QStringLiteral("TInfoForm"), [](QDialog& form) { form.accept(); });
+            dialogs.expectChooser(BoxKind::SaveFile, path).expectQuestion(RecordQuestion, Answer::Yes);
+            QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(drivers.shown(), QStringList{QStringLiteral("TInfoForm")});
+        }
+        typeInto(0, QStringLiteral(" Yours,"));
+        typeInto(1, QStringLiteral("."));
+        {
+            ScriptedDialogs dialogs;  // saved to its own file: nothing asked
+            QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+        }
+        QVERIFY(!window->WPRichText1->isModified());
+        QVERIFY(window->close());
+        rtf::Document saved;
+        QVERIFY(rtf::loadFile(path, saved));
+        QCOMPARE(saved.header()->toPlainText(), QStringLiteral("Riverside Physiotherapy Ltd."));
+        QCOMPARE(saved.body()->toPlainText(), QStringLiteral("Dear Jane, Thank you. Yours,"));
+        QCOMPARE(program->value(QStringLiteral("select count(*) from letter")).toInt(), 1);
+        program->practice.exec(QStringLiteral("delete from letter"));
     }
 
     void recordedWithAPathOfAnyLength()
