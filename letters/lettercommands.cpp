@@ -95,6 +95,7 @@ void SetClientValues(TWPForm& window)
     db::Query& patient = client();
     const db::Field& practitioner = patient.field(QStringLiteral("PHYNUMBER"));
     window.PractitionerNumber = practitioner.isNull() ? 0 : int(practitioner.asInteger());
+    window.LetterAccount = currentAccount();
     const std::pair<const char*, const char*> own[] = {
         {"[PatTitle]", "TITLE"}, {"[PatIDCode]", "IDCODE"}, {"[PatFirst]", "FIRST"}, {"[PatSurname]", "SURNAME"},
         {"[PatAdd1]", "ADD1"},   {"[PatAdd2]", "ADD2"},     {"[PatAdd3]", "ADD3"},   {"[PatAdd4]", "ADD4"},

@@ -469,7 +469,9 @@ void TWPForm::recordLetter(bool existedBefore)
     }
     const rtf::DocumentInfo& info = document().info;
     try {
-        const int account = int(DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).asInteger());
+        const int account = LetterAccount != 0
+                                ? LetterAccount
+                                : int(DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).asInteger());
         letters::recordLetter(IBTransaction1, account, QFileInfo(fileName()).absoluteFilePath(), info.title);
     } catch (const std::exception& e) {
         ui::dialogs().warning(ExceptionMessage(e));

@@ -36,6 +36,10 @@ public:
     letters::LetterMerge Values;  // the client, GP, health-company, group and amount placeholders
     int ConsultantNumber = 0;
     int PractitionerNumber = 0;
+    // The client whose details a client letter holds; it is recorded for
+    // that client even when another has been made current meanwhile. 0 for
+    // other letters, recorded for whoever is current.
+    int LetterAccount = 0;
 
     wordproc::Editor* WPRichText1 = nullptr;
     rtf::Document& document();
@@ -84,7 +88,8 @@ private:
     // Saves the text: under its name, or under one asked for when it has
     // none or `askName`. False when cancelled or failed (the text stays).
     bool saveDocument(bool askName);
-    // After a save: records a new letter for the current client.
+    // After a save: records a new letter for its client (LetterAccount) or
+    // the current one.
     void recordLetter(bool existedBefore);
     // "Document Information" over the document's title, comment and
     // subject; true when they were changed with OK.

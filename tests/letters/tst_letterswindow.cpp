@@ -249,6 +249,9 @@ private slots:
         letters::ClientLetter(*mainform);
         auto* window = qobject_cast<TWPForm*>(mainform->LettersWindow);
         QVERIFY(window);
+        // Another client is found while the letter is open: the letter
+        // still belongs to the client it was written for.
+        program->makeCurrent(1002);
         // The parts switch back and forth before saving.
         window->WPRichText1->showPart(wordproc::Editor::Part::Header);
         window->WPRichText1->showPart(wordproc::Editor::Part::Body);
@@ -357,6 +360,50 @@ private slots:
         QCOMPARE(program->value(QStringLiteral("select filename from letter where descriptio = 'Referral'")).toString(), path);
         QCOMPARE(window->document().info.title, QStringLiteral("Referral"));
         QVERIFY(window->close());
+        program->practice.exec(QStringLiteral("delete from letter"));
+    }
+
+    // The database refuses the record (a title longer than its column): the
+    // error is shown, the file stays, and the next letter is recorded.
+    void refusedRecordKeepsTheFile()
+    {
+        TemplateFolder folder;
+        folder.write(QStringLiteral("Standard.rtf"),
+                     "{\\rtf1{\\info{\\title " + QByteArray(300, 'T') + "}}Dear [PatFirst],\\par}");
+        QTemporaryDir lettersFolder;
+        program->makeCurrent(1001);
+        const auto saveNewLetter = [](bool describe) {
+            letters::ClientLetter(*mainform);
+            auto* window = qobject_cast<TWPForm*>(mainform->LettersWindow);
+            ModalDrivers drivers;
+            drivers.on(QStringLiteral("TInfoForm"), [describe](QDialog& form) {
+                if (describe)
+                    form.accept();
+                else
+                    form.reject();
+            });
+            QVERIFY(window->Save1Click());
+            QVERIFY(window->close());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        const QString refused = lettersFolder.filePath(QStringLiteral("refused.rtf"));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.expectChooser(BoxKind::SaveFile, refused)
+                .expectQuestion(RecordQuestion, Answer::Yes)
+                .expect(BoxKind::Warning, TextMatch::any());
+            saveNewLetter(false);
+        }
+        QVERIFY(QFileInfo(refused).isFile());
+        QCOMPARE(program->value(QStringLiteral("select count(*) from letter")).toInt(), 0);
+        {
+            // The document description cuts the title to its 40 characters.
+            ScriptedDialogs dialogs;
+            dialogs.expectChooser(BoxKind::SaveFile, lettersFolder.filePath(QStringLiteral("kept.rtf")))
+                .expectQuestion(RecordQuestion, Answer::Yes);
+            saveNewLetter(true);
+        }
+        QCOMPARE(program->value(QStringLiteral("select descriptio from letter")).toString(), QString(40, u'T'));
         program->practice.exec(QStringLiteral("delete from letter"));
     }
 
