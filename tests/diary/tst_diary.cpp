@@ -2,6 +2,7 @@
 // booking by every path, the edits and the rows they leave, failed writes,
 // and the set-up dialogs.
 
+#include "billing/selecttreatment.h"
 #include "diary/addresource.h"
 #include "diary/colourselector.h"
 #include "diary/demdiary.h"
@@ -12,6 +13,7 @@
 #include "diary/editlist.h"
 #include "diary/restrictapt.h"
 #include "diary/stcolors.h"
+#include "core/common.h"
 #include "core/datamod.h"
 #include "platform/db/navigator.h"
 #include "platform/settings/inifile.h"
@@ -490,6 +492,30 @@ private slots:
         p.model().setItem(lunch, it);
         diary.ItemSized(lunch, at(12), at(13));
         QVERIFY(p.announced.isEmpty());
+    }
+
+    // A treatment given from an appointment marks it at once: one update of
+    // its image, announced; a window left without one writes nothing.
+    void giveTreatMarksTheAppointment()
+    {
+        DiaryPractice p;
+        TWPDiary& diary = p.open();
+        p.model().setSelectedItem(p.idOf(1));
+        ModalDrivers drivers;
+        bool give = false;
+        drivers.on(QStringLiteral("TSelectTreatment"), [&give](QDialog& d) {
+            TreatmentGiven = give;
+            d.reject();
+        });
+        diary.GiveTreatClick();
+        QCOMPARE(p.row(1, {"ICONINDEX"}), (QVariantMap{{"ICONINDEX", 1}}));
+        give = true;
+        diary.GiveTreatClick();
+        QCOMPARE(drivers.shown().size(), 2);
+        QCOMPARE(p.row(1, {"ICONINDEX", "NOTES", "SUBJECT"}),
+                 (QVariantMap{{"ICONINDEX", 5}, {"NOTES", "keep me"}, {"SUBJECT", "  1001 John Smith "}}));
+        QCOMPARE(p.item(1).image, 5);
+        QCOMPARE(p.announced, (QList<Announcement>{{DiaryChangeKind::Updated, 1}}));
     }
 
     void setUpDialogs()
