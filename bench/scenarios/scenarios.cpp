@@ -8,6 +8,7 @@
 #include "billing/qrmdform.h"
 #include "billing/showinvoices.h"
 #include "billing/selecttreatment.h"
+#include "bench/scenarios/dataadmin.h"
 #include "bench/scenarios/datalayer.h"
 #include "bench/scenarios/harness.h"
 #include "clients/clientsearch.h"
@@ -1244,6 +1245,9 @@ std::vector<Figure> runScenarios(const QString& practice, int repeats, const QSt
     ProgramSession session;
     LoginScenario login(practice);
     run(login);
+    // On a copy of the practice, taken before any scenario writes to it.
+    if (QStringLiteral("A").startsWith(only) || only.startsWith(QStringLiteral("A")))
+        runDataAdminScenarios(practice, run);
 
     logIn(practice);
     BareDatabase bare(practice);

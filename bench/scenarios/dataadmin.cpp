@@ -1,0 +1,391 @@
+#include "bench/scenarios/dataadmin.h"
+
+#include "admin/backupjob.h"
+#include "admin/rebuild.h"
+#include "admin/restorejob.h"
+#include "database/schema.h"
+#include "platform/archive/archive.h"
+#include "platform/db/connection.h"
+#include "platform/db/fbapi.h"
+#include "platform/db/query.h"
+#include "platform/db/services.h"
+#include "platform/db/transaction.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace bench {
+
+using namespace Firebird;
+
+namespace {
+
+const QString User = QStringLiteral("SYSDBA");
+constexpr int LetterCount = 200;
+// A tool run by hand that has not finished in this time has hung.
+constexpr int ToolTimeoutMs = 30 * 60 * 1000;
+
+QString quoted(QString identifier)
+{
+    return QLatin1Char('"') + identifier.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// Runs a command as an administrator would type it; throws when it fails.
+void runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(program, arguments);
+    const bool finished = tool.waitForFinished(ToolTimeoutMs);
+    if (!finished)
+        tool.kill();
+    if (!finished || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        throw db::Error(QStringLiteral("%1 failed: %2 %3")
+                            .arg(program, tool.errorString(), QString::fromLocal8Bit(tool.readAll())));
+}
+
+void removeFile(const QString& path) { QFile::remove(path); }
+
+// Points `connection` at the database file `path` as the administrator.
+void pointAt(db::Connection& connection, const QString& path)
+{
+    connection.setDatabaseName(path);
+    connection.setUserName(User);
+}
+
+// A program folder of its own for the scenarios, the program pointed at it
+// while it lives: the master, a copy of the practice and 200 letters that
+// the copy records.
+class AdminFolder {
+public:
+    explicit AdminFolder(const QString& practice) : previousHome_(qgetenv("KESTRIX_HOME"))
+    {
+        QDir root(dir_.path());
+        for (const char* folder : {"default", "DATA", "letters", "backups", "bare", "daily_backups"})
+            root.mkpath(QLatin1String(folder));
+        if (!QFile::copy(QStringLiteral(KX_MASTER_DB), file(QStringLiteral("default/kestrixmaster.gdb"))) ||
+            !QFile::copy(practice, this->practice()))
+            throw db::Error(QStringLiteral("cannot copy the practice into %1").arg(dir_.path()));
+        QFile::setPermissions(this->practice(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        qputenv("KESTRIX_HOME", dir_.path().toUtf8());
+        writeLetters();
+    }
+    ~AdminFolder() { qputenv("KESTRIX_HOME", previousHome_); }
+    AdminFolder(const AdminFolder&) = delete;
+    AdminFolder& operator=(const AdminFolder&) = delete;
+
+    QString file(const QString& relative) const { return dir_.filePath(relative); }
+    QString practice() const { return file(QStringLiteral("DATA/practice.gdb")); }
+    const QStringList& letters() const { return letters_; }
+    double practiceMb() const { return double(QFileInfo(practice()).size()) / (1024.0 * 1024.0); }
+
+private:
+    // Letters of a few pages each, as the letters window saves them.
+    void writeLetters()
+    {
+        db::Connection connection;
+        pointAt(connection, practice());
+        connection.open();
+        db::Transaction transaction(connection);
+        db::Query insert(connection, &transaction);
+        insert.setSQL(QStringLiteral("insert into letter (letnum, accnumber, filename) "
+                                     "values ((select coalesce(max(letnum), 0) + 1 from letter), "
+                                     "(select min(accnumber) from patper), :FILENAME)"));
+        for (int i = 0; i < LetterCount; ++i) {
+            const QString path = file(QStringLiteral("letters/letter%1.rtf").arg(i, 3, 10, QLatin1Char('0')));
+            QFile letter(path);
+            if (!letter.open(QIODevice::WriteOnly))
+                throw db::Error(QStringLiteral("cannot write %1").arg(path));
+            letter.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 ");
+            for (int line = 0; line < 300; ++line)
+                letter.write(QStringLiteral("Dear client %1, your appointment %2 is confirmed.\\par\n").arg(i).arg(line).toUtf8());
+            letter.write("}");
+            letters_ << path;
+            insert.setParam(QStringLiteral("FILENAME"), path);
+            insert.execSQL();
+        }
+        transaction.commit();
+    }
+
+    QTemporaryDir dir_;
+    QByteArray previousHome_;
+    QStringList letters_;
+};
+
+// A connection to the folder's practice, opened before each program run and
+// closed after it: a tool run by hand cannot open a file this process holds.
+class AdminScenario : public Scenario {
+public:
+    explicit AdminScenario(AdminFolder& folder) : folder_(folder)
+    {
+        pointAt(live_, folder.practice());
+    }
+    void beforeProgram() override { live_.open(); }
+    void afterProgram() override { live_.close(); }
+
+protected:
+    AdminFolder& folder_;
+    db::Connection live_;
+};
+
+// ---------------------------------------------------------------- A1 backup
+
+class BackupScenario : public AdminScenario {
+public:
+    using AdminScenario::AdminScenario;
+    QString name() const override
+    {
+        return QStringLiteral("A1 back up a %1 MB practice: service, daily copy, ZIP with %2 letters")
+            .arg(folder_.practiceMb(), 0, 'f', 0)
+            .arg(LetterCount);
+    }
+    void program() override
+    {
+        admin::BackupJob job(live_, QStringLiteral("localhost:") + folder_.practice(), User, QString());
+        job.backUp(false, false, false, {});
+        job.copyToDailyBackups(QDateTime::currentDateTime());
+        archive::Writer writer(archive());
+        writer.addFile(job.serverBackupFile());
+        for (const QString& letter : job.letterFiles(folder_.file(QStringLiteral("letters"))).found)
+            writer.addFile(letter);
+        if (writer.write() != LetterCount + 1)
+            throw db::Error(QStringLiteral("the backup archive misses letters"));
+    }
+    void afterProgram() override
+    {
+        AdminScenario::afterProgram();
+        clearOutput();
+    }
+    // gbak, a copy, and zip at the same level.
+    void bare() override
+    {
+        const QString gbk = folder_.file(QStringLiteral("bare/practice.GBK"));
+        runTool(QStringLiteral("gbak"), {QStringLiteral("-b"), QStringLiteral("-user"), User, folder_.practice(), gbk});
+        QFile::copy(gbk, folder_.file(QStringLiteral("daily_backups/bare.GBK")));
+        runTool(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-6"), archive(), gbk} + folder_.letters());
+    }
+    void afterBare() override
+    {
+        removeFile(folder_.file(QStringLiteral("bare/practice.GBK")));
+        clearOutput();
+    }
+
+private:
+    QString archive() const { return folder_.file(QStringLiteral("backups/practice.zip")); }
+    void clearOutput()
+    {
+        removeFile(archive());
+        removeFile(folder_.file(QStringLiteral("DATA/practice.GBK")));
+        QDir daily(folder_.file(QStringLiteral("daily_backups")));
+        for (const QString& copy : daily.entryList(QDir::Files))
+            daily.remove(copy);
+    }
+};
+
+// ---------------------------------------------------------------- A2 restore
+
+class RestoreScenario : public AdminScenario {
+public:
+    explicit RestoreScenario(AdminFolder& folder) : AdminScenario(folder)
+    {
+        db::Services::forDatabase(folder.practice(), User, QString()).backup({folder.practice(), backup()}, {});
+    }
+    QString name() const override
+    {
+        return QStringLiteral("A2 restore a %1 MB practice from its backup file").arg(folder_.practiceMb(), 0, 'f', 0);
+    }
+    // Restored beside the practice, swapped in, and the practice opened.
+    void program() override
+    {
+        admin::RestoreJob job(live_, User, QString());
+        job.restore(backup(), {});
+        live_.open();
+    }
+    void afterProgram() override
+    {
+        AdminScenario::afterProgram();
+        removeFile(folder_.file(QStringLiteral("DATA/practice.BAK")));
+    }
+    // gbak's restore into a new file, with the program's page size and buffers.
+    void bare() override
+    {
+        runTool(QStringLiteral("gbak"), {QStringLiteral("-c"), QStringLiteral("-p"), QStringLiteral("8192"),
+                                         QStringLiteral("-bu"), QStringLiteral("3000"), QStringLiteral("-use_all_space"),
+                                         QStringLiteral("-user"), User, backup(), restored()});
+    }
+    void afterBare() override { removeFile(restored()); }
+
+private:
+    QString backup() const { return folder_.file(QStringLiteral("backups/practice.GBK")); }
+    QString restored() const { return folder_.file(QStringLiteral("bare/restored.gdb")); }
+};
+
+// ---------------------------------------------------------------- A3 repair
+
+// Every row of `table` copied between two databases through the Firebird
+// API: the select's output message is the insert's input, each blob copied
+// segment by segment into a blob of the target.
+void copyRows(db::Connection& from, db::Transaction& reads, db::Connection& to, db::Transaction& writes,
+              const QString& table, const QStringList& columns)
+{
+    QStringList names, marks;
+    for (const QString& column : columns) {
+        names << quoted(column);
+        marks << QStringLiteral("?");
+    }
+    const QByteArray select =
+        QStringLiteral("select %1 from %2").arg(names.join(QLatin1Char(',')), quoted(table)).toUtf8();
+    const QByteArray insert = QStringLiteral("insert into %1 (%2) values (%3)")
+                                  .arg(quoted(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                                  .toUtf8();
+    db::fb::call([&](db::fb::Status* st) {
+        IStatement* source = from.handle()->prepare(st, reads.handle(), 0, select.constData(), 3,
+                                                    IStatement::PREPARE_PREFETCH_METADATA);
+        IStatement* target = to.handle()->prepare(st, writes.handle(), 0, insert.constData(), 3,
+                                                  IStatement::PREPARE_PREFETCH_METADATA);
+        IMessageMetadata* row = source->getOutputMetadata(st);
+        std::vector<std::pair<unsigned, unsigned>> blobs;  // value and null offsets
+        for (unsigned i = 0; i < row->getCount(st); ++i) {
+            if ((row->getType(st, i) & ~1u) == SQL_BLOB)
+                blobs.emplace_back(row->getOffset(st, i), row->getNullOffset(st, i));
+        }
+        std::vector<unsigned char> buffer(row->getMessageLength(st));
+        std::vector<char> segment(32768);
+        IResultSet* rows = source->openCursor(st, reads.handle(), nullptr, nullptr, row, 0);
+        while (rows->fetchNext(st, buffer.data()) == IStatus::RESULT_OK) {
+            for (const auto& [offset, nullOffset] : blobs) {
+                if (*reinterpret_cast<const short*>(&buffer[nullOffset]))
+                    continue;
+                auto* id = reinterpret_cast<ISC_QUAD*>(&buffer[offset]);
+                IBlob* in = from.handle()->openBlob(st, reads.handle(), id, 0, nullptr);
+                ISC_QUAD copy{};
+                IBlob* out = to.handle()->createBlob(st, writes.handle(), &copy, 0, nullptr);
+                unsigned got = 0;
+                for (int result; (result = in->getSegment(st, unsigned(segment.size()), segment.data(), &got)) ==
+                                     IStatus::RESULT_OK ||
+                                 result == IStatus::RESULT_SEGMENT;)
+                    out->putSegment(st, got, segment.data());
+                in->close(st);
+                out->close(st);
+                *id = copy;
+            }
+            target->execute(st, writes.handle(), row, buffer.data(), nullptr, nullptr);
+        }
+        rows->close(st);
+        row->release();
+        target->free(st);
+        source->free(st);
+    });
+}
+
+class RepairScenario : public AdminScenario {
+public:
+    explicit RepairScenario(AdminFolder& folder) : AdminScenario(folder)
+    {
+        live_.open();
+        db::Transaction transaction(live_);
+        db::Query list(live_, &transaction);
+        list.setSQL(QStringLiteral("select trim(rdb$relation_name) from rdb$relations "
+                                   "where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null "
+                                   "and coalesce(rdb$relation_type, 0) = 0 order by 1"));
+        db::Query columns(live_, &transaction);
+        columns.setSQL(QStringLiteral(
+            "select trim(rf.rdb$field_name) from rdb$relation_fields rf "
+            "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+            "where rf.rdb$relation_name = :TABLE_NAME and f.rdb$computed_blr is null order by 1"));
+        for (list.open(); !list.eof(); list.next()) {
+            const QString table = list.fieldAt(0).asString();
+            if (admin::Rebuild::MasterOwnedTables.contains(table, Qt::CaseInsensitive))
+                continue;  // the repair keeps the master's rows
+            QStringList stored;
+            columns.close();
+            columns.setParam(QStringLiteral("TABLE_NAME"), table);
+            for (columns.open(); !columns.eof(); columns.next()) {
+                if (!schema::isComputedColumn(columns.fieldAt(0).asString()))
+                    stored << columns.fieldAt(0).asString();
+            }
+            tables_.emplace_back(table, stored);
+            rows_ += count(transaction, table);
+        }
+        transaction.commit();
+        live_.close();
+    }
+    QString name() const override
+    {
+        return QStringLiteral("A3 repair: %1 rows into a fresh master copy, swapped in").arg(rows_);
+    }
+    void program() override
+    {
+        admin::Rebuild repair(live_, admin::RebuildKind::DataRepair);
+        if (!(repair.prepare() && repair.pump() == 0 && repair.finish() && repair.swap()))
+            throw db::Error(QStringLiteral("the repair did not replace the practice"));
+    }
+    void afterProgram() override
+    {
+        AdminScenario::afterProgram();
+        removeFile(folder_.file(QStringLiteral("DATA/practice.BAK")));
+    }
+    // The master copied, every row read in one snapshot and inserted, the
+    // generators set.
+    void bare() override
+    {
+        if (!QFile::copy(QStringLiteral(KX_MASTER_DB), copy()))
+            throw db::Error(QStringLiteral("cannot copy the master to %1").arg(copy()));
+        db::Connection target;
+        pointAt(target, copy());
+        target.open();
+        live_.open();
+        db::Transaction reads(live_);
+        reads.setIsolation(db::Transaction::Isolation::Snapshot);
+        reads.setReadOnly(true);
+        reads.start();
+        db::Transaction writes(target);
+        for (const auto& [table, columns] : tables_) {
+            writes.ensureStarted();
+            copyRows(live_, reads, target, writes, table, columns);
+            writes.commit();
+        }
+        writes.ensureStarted();
+        db::Query resetgens(target, &writes);
+        resetgens.setSQL(QStringLiteral("execute procedure resetgens"));
+        resetgens.execSQL();
+        writes.commit();
+        reads.rollback();
+        live_.close();
+    }
+    void afterBare() override { removeFile(copy()); }
+
+private:
+    QString copy() const { return folder_.file(QStringLiteral("bare/repaired.gdb")); }
+    qint64 count(db::Transaction& transaction, const QString& table)
+    {
+        db::Query rows(live_, &transaction);
+        rows.setSQL(QStringLiteral("select count(*) from %1").arg(quoted(table)));
+        rows.open();
+        return rows.fieldAt(0).asInteger();
+    }
+
+    std::vector<std::pair<QString, QStringList>> tables_;
+    qint64 rows_ = 0;
+};
+
+}  // namespace
+
+void runDataAdminScenarios(const QString& practice, const std::function<void(Scenario&)>& run)
+{
+    AdminFolder folder(practice);
+    BackupScenario backup(folder);
+    run(backup);
+    RestoreScenario restore(folder);
+    run(restore);
+    RepairScenario repair(folder);
+    run(repair);
+}
+
+}  // namespace bench
