@@ -4,6 +4,7 @@
 
 #include "clients/addclient.h"
 #include "clients/frmpatientnotes.h"
+#include "clients/registers.h"
 #include "core/main.h"
 #include "diary/demdiary.h"
 
@@ -17,6 +18,7 @@ void attachCommands(Tmainform& main)
     // and the diary's "Notes".
     main.SetCommandAction(QStringLiteral("EnterPatientNotesClick"), [] { OpenPatientNotes(); });
     TWPDiary::OpenPatientNotes = [] { ::OpenPatientNotes(); };
+    attachRegisters(main);
 }
 
 }  // namespace clients

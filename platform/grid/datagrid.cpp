@@ -273,6 +273,8 @@ void DataGrid::setEditable(bool editable)
                                     : QAbstractItemView::NoEditTriggers);
 }
 
+void DataGrid::setColumnReadOnly(const QString& fieldName, bool readOnly) { model_->setReadOnly(fieldName, readOnly); }
+
 void DataGrid::setYesNoColumn(const QString& fieldName) { model_->setChoices(fieldName, Choices::yesNo()); }
 
 void DataGrid::setPickList(const QString& fieldName, const QStringList& items)

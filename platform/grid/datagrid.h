@@ -80,6 +80,8 @@ public:
 
     // In-place editing of the fields the dataset can change; off by default.
     void setEditable(bool editable);
+    // A column shown but never edited in place (one its dataset does not write).
+    void setColumnReadOnly(const QString& fieldName, bool readOnly);
     // Shows "Yes" for "1" and "No" for anything else; edits store "1" or "0".
     void setYesNoColumn(const QString& fieldName);
     // Edited by picking one of `items`, stored as shown.

@@ -59,11 +59,19 @@ const Choices* GridModel::choicesAt(int column) const
 
 void GridModel::setEditable(bool editable) { editable_ = editable; }
 
+void GridModel::setReadOnly(const QString& fieldName, bool readOnly)
+{
+    if (readOnly)
+        readOnly_.insert(fieldName.toUpper());
+    else
+        readOnly_.remove(fieldName.toUpper());
+}
+
 bool GridModel::canEdit(const QModelIndex& index) const
 {
     const db::Field* field = fieldAt(index.column());
     return editable_ && field && dataset()->canModify() && !field->isCalculated() && !field->isLookup() &&
-           field->type() != db::FieldType::Blob;
+           field->type() != db::FieldType::Blob && !readOnly_.contains(field->name().toUpper());
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const

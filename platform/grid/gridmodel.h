@@ -3,6 +3,7 @@
 #include "platform/db/datasetmodel.h"
 #include "platform/grid/rowcolours.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <map>
@@ -40,6 +41,8 @@ public:
 
     // Off by default.
     void setEditable(bool editable);
+    // A column shown but never edited in place.
+    void setReadOnly(const QString& fieldName, bool readOnly);
     bool isEditable() const { return editable_; }
     bool canEdit(const QModelIndex& index) const;
 
@@ -59,6 +62,7 @@ private:
     mutable int colouredRow_ = -1;
     mutable RowColours coloured_;
     std::map<QString, Choices> choices_;  // by upper-case field name
+    QSet<QString> readOnly_;              // upper-case field names
     bool editable_ = false;
 };
 
