@@ -110,6 +110,26 @@ void GridView::resizeEvent(QResizeEvent* event)
     tellScreenful();
 }
 
+void GridView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    QMetaObject::invokeMethod(this, &GridView::fetchWhileLastRowShows, Qt::QueuedConnection);
+}
+
+// Qt's own view asks for more rows while the cell of the last row in the
+// first column shows: with that column hidden (a key, as often) it never
+// asks, and the grid stays on the rows the dataset's open read. The row
+// itself is what counts.
+void GridView::fetchWhileLastRowShows()
+{
+    QAbstractItemModel* data = model();
+    if (!data || !data->canFetchMore({}))
+        return;
+    const int last = data->rowCount() - 1;
+    if (last < 0 || rowViewportPosition(last) < viewport()->height())
+        data->fetchMore({});
+}
+
 // The rows that fill the viewport, and one more that starts below it.
 void GridView::tellScreenful()
 {

@@ -29,9 +29,11 @@ protected:
     void hideEvent(QHideEvent* event) override;
     // Escape with no cell being edited cancels the row being edited.
     void keyPressEvent(QKeyEvent* event) override;
+    void updateGeometries() override;
 
 private:
     void tellScreenful();
+    void fetchWhileLastRowShows();
     void paintPreview(QPainter& painter, int row);
     QString previewText(int row) const;
 

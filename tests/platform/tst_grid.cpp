@@ -478,18 +478,24 @@ private slots:
     void gridFetchesTheRowsItShows_data()
     {
         QTest::addColumn<bool>("preview");
-        QTest::newRow("one line a row") << false;
-        QTest::newRow("with a preview line") << true;
+        QTest::addColumn<bool>("keyHidden");
+        QTest::newRow("one line a row") << false << false;
+        QTest::newRow("with a preview line") << true << false;
+        // Hidden as the dataset opens, as windows hide their keys.
+        QTest::newRow("first column hidden") << false << true;
     }
     void gridFetchesTheRowsItShows()
     {
         QFETCH(bool, preview);
+        QFETCH(bool, keyHidden);
         addMany(600);
         auto q = items();
         DataGrid grid;
         grid.setDataset(q.get());
         if (preview)
             grid.setPreviewField(QStringLiteral("NOTE"));
+        if (keyHidden)
+            q->afterOpen = [&grid](db::Query&) { grid.setColumnHidden(QStringLiteral("ID"), true); };
         show(grid);
         q->open();
         QCoreApplication::processEvents();
@@ -497,7 +503,7 @@ private slots:
         QTableView& view = grid.view();
         const int rowHeight = view.rowHeight(0);
         const int inSight = (view.viewport()->height() + rowHeight - 1) / rowHeight;
-        QVERIFY2(q->fetchedCount() >= inSight, "the grid leaves room empty");
+        QTRY_VERIFY2(q->fetchedCount() >= inSight, "the grid leaves room empty");
         QVERIFY2(q->fetchedCount() <= inSight + 2, "the grid read rows it has no room for");
         const int first = q->fetchedCount();
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
