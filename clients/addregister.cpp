@@ -55,6 +55,7 @@ TAddRegisterRow::TAddRegisterRow(const AddRegisterDescription& description, QWid
         Edits[i] = new QLineEdit;
         Edits[i]->setObjectName(QLatin1String(Inputs[i].first));
         ui::limitCharacters(*Edits[i], Inputs[i].second);
+        Edits[i]->setMinimumWidth(Edits[i]->fontMetrics().averageCharWidth() * (Inputs[i].second + 2));
         form->addRow(QLatin1String(description.labels[i]), Edits[i]);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
