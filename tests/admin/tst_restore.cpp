@@ -8,6 +8,7 @@
 #include "admin/restorejob.h"
 #include "admin/restorewizard.h"
 #include "admin_fixture.h"
+#include "database/privileges.h"
 #include "platform/archive/archive.h"
 #include "platform/settings/settings.h"
 #include "support/practice_digest.h"
@@ -49,11 +50,12 @@ struct BackedUpPractice {
     QString archivePath;
     QMap<QString, testing::TableDigest> digest;
 
-    BackedUpPractice()
-        : program(Clients + QStringList{
-                                "update config set appenddate = '0', lettersback = '1'",
+    explicit BackedUpPractice(const QStringList& moreSeed = {})
+        : program(Clients
+                  + QStringList{"update config set appenddate = '0', lettersback = '1'",
                                 "insert into letter (letnum, accnumber, filename) values (1, 101, 'Smith.rtf')",
-                                "insert into letter (letnum, accnumber, filename) values (2, 102, 'Jones.rtf')"})
+                                "insert into letter (letnum, accnumber, filename) values (2, 102, 'Jones.rtf')"}
+                  + moreSeed)
     {
         archivePath = out.filePath("practice.zip");
         testing::ProgramFolder::exec(program.practice, {QString("update config set backupfile = '%1'").arg(archivePath)});
@@ -303,6 +305,26 @@ private slots:
         TRestoreForm missing;
         dialogs.expect(BoxKind::Info, NotFound);
         missing.RestoreClick();
+    }
+
+    // A backup made before every user was granted the practice's use comes
+    // back usable by users other than the administrator.
+    void anOldBackupComesBackUsableByEveryUser()
+    {
+        BackedUpPractice practice({"revoke all on PHYSIO from public",
+                                   "revoke execute on procedure RESETGENS from public"});
+        const auto missingForReception = [&] {
+            db::Connection reception;
+            reception.setDatabaseName(practice.program.practice);
+            reception.setUserName(QStringLiteral("RECEPTION"));
+            reception.open();
+            return schema::missingPrivileges(reception);
+        };
+        QVERIFY(!missingForReception().isEmpty());
+        TRestoreForm form;
+        form.RestoreClick();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(missingForReception(), QString());
     }
 };
 
