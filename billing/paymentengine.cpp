@@ -84,7 +84,8 @@ PaymentEngine::PaymentEngine(db::Transaction& transaction, InvoiceAmount amount)
     lockPayment_.setSQL(QStringLiteral("select paynumber from payment where paynumber = :payment with lock"));
     setCredit_.setSQL(QStringLiteral("update payment set payover = :payover where paynumber = :payment"));
     carryCredit_.setSQL(
-        QStringLiteral("update payment set paydate = :paydate, bankslip = :bankslip where paynumber = :payment"));
+        QStringLiteral("update payment set paydate = :paydate, bankslip = :bankslip, paytype = 'C' "
+                       "where paynumber = :payment"));
     markPaid_.setSQL(
         QStringLiteral("update invoice set datepaid = current_date, partpaid = null where invnumber = :invoice"));
     markPartPaid_.setSQL(QStringLiteral("update invoice set partpaid = :partpaid where invnumber = :invoice"));
@@ -172,7 +173,8 @@ void PaymentEngine::useCredit(int payment, Money used, int account, int invoice)
     setCredit_.setParam(QStringLiteral("payment"), payment);
     setCredit_.execSQL();
     // The credit used is money received when the earlier payment was: it
-    // keeps that payment's date and paying-in slip.
+    // keeps that payment's date and paying-in slip, and is marked as credit
+    // so that unpaying this invoice gives it back to the account.
     const int carried = newPayment(account, used, Money(), invoice, payer, method, cheque);
     carryCredit_.setParam(QStringLiteral("paydate"), date);
     carryCredit_.setParam(QStringLiteral("bankslip"), slip);

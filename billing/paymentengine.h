@@ -94,7 +94,7 @@ public:
     // Pays an invoice: the earlier payment's credit used first (that payment
     // keeps its own invoice, its credit goes down, and the part used becomes
     // a payment of this invoice carrying the earlier one's date and paying-in
-    // slip), then a payment of the amount tendered (GEN_NEW_PAYMENT: the part
+    // slip, marked PAYTYPE 'C' so that UNPAY_INVOICE gives it back as credit), then a payment of the amount tendered (GEN_NEW_PAYMENT: the part
     // that pays the invoice as its amount, the rest as its over-payment), and
     // the invoice marked paid, or part paid with everything paid so far.
     // PaymentRefused, with nothing written, when the invoice is paid already

@@ -17,6 +17,17 @@ namespace {
 
 Money pounds(double amount) { return Money::fromDouble(amount); }
 
+// Client 7 pays `amount` on invoice 100, using the credit of `creditFrom` when given.
+Tender payingInvoice100(double amount, std::optional<int> creditFrom = {})
+{
+    Tender tender;
+    tender.account = 7;
+    tender.invoice = 100;
+    tender.creditFrom = creditFrom;
+    tender.amount = pounds(amount);
+    return tender;
+}
+
 // Client 7 with invoice 100 of `total` (two lines, one with VAT), `partPaid`
 // of it paid before by payment 40, and payment 50 of an earlier, paid
 // invoice 99 with `credit` over-paid on it, paid in on slip 3.
@@ -94,12 +105,7 @@ private slots:
 
         db::Transaction transaction(p.connection());
         PaymentEngine engine(transaction, billing::InvoiceAmount::Lines);
-        Tender tender;
-        tender.account = 7;
-        tender.invoice = 100;
-        if (credit > 0)
-            tender.creditFrom = 50;
-        tender.amount = pounds(tendered);
+        Tender tender = payingInvoice100(tendered, credit > 0 ? std::optional<int>(50) : std::nullopt);
         tender.payer = u"Ms Ann Lee, who has a very long name indeed to be cut"_s;
         tender.method = u"Cheque"_s;
         tender.cheque = u"000123"_s;
@@ -214,6 +220,32 @@ private slots:
         QCOMPARE(Money::fromVariant(p.value(u"select payover from payment where paynumber = 61"_s)), Money());
         QCOMPARE(p.value(u"select invnumber from payment where paynumber = 61"_s).toInt(), 100);
         QCOMPARE(p.value(u"select invnumber from payment where paynumber = 50"_s).toInt(), 99);
+    }
+
+    // Unpaying an invoice paid partly from an earlier over-payment deletes
+    // the money taken now and gives the credit back to the account.
+    void unpayingGivesTheCreditBack()
+    {
+        Practice p(40, 0, 25);
+        const Money before = p.received();
+        db::Transaction transaction(p.connection());
+        PaymentEngine engine(transaction, billing::InvoiceAmount::Lines);
+        engine.pay(payingInvoice100(10, 50));
+        transaction.commit();
+
+        p.exec(u"execute procedure UNPAY_INVOICE 100"_s);
+        QCOMPARE(p.received(), before);
+        QCOMPARE(p.value(u"select count(*) from payment where invnumber = 100"_s).toInt(), 0);
+        QCOMPARE(Money::fromVariant(p.value(u"select sum(payover) from payment"_s)), pounds(25));
+        QCOMPARE(p.value(u"select bankslip from payment where invnumber is null"_s).toInt(), 3);
+
+        // The credit given back can pay the invoice again.
+        const int returned = p.value(u"select paynumber from payment where invnumber is null"_s).toInt();
+        db::Transaction again(p.connection());
+        PaymentEngine second(again, billing::InvoiceAmount::Lines);
+        QVERIFY(second.pay(payingInvoice100(15, returned)).settles());
+        again.commit();
+        QCOMPARE(p.received(), before + pounds(15));
     }
 
     void contractAmount()
