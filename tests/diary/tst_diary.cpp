@@ -581,6 +581,25 @@ private slots:
         });
         diary.AddEditResourcesClick();
         QCOMPARE(p.count(QStringLiteral("select count(*) from resources where resourceid = 3")), 1);
+        // A new resource the database refuses: its message, and the dialog
+        // stays open with what was typed until a save succeeds.
+        p.practice.exec(QStringLiteral("alter sequence resourceid_gen restart with 10"));
+        p.practice.exec(QStringLiteral("alter table resources add constraint no_refused check (caption <> 'Refused')"));
+        drivers.on(QStringLiteral("TAddResource"), [&](QDialog& d) {
+            auto& editor = static_cast<TAddResource&>(d);
+            editor.Pages->setCurrentIndex(0);
+            editor.ResourceName->setText(QStringLiteral("Refused"));
+            dialogs.expect(BoxKind::Message, TextMatch::startsWith(QStringLiteral("Operation violates CHECK constraint")));
+            editor.SaveButton->click();
+            QCOMPARE(editor.result(), int(QDialog::Rejected));
+            QCOMPARE(editor.ResourceName->text(), QStringLiteral("Refused"));
+            editor.ResourceName->setText(QStringLiteral("Dee"));
+            editor.SaveButton->click();
+            QCOMPARE(editor.result(), int(QDialog::Accepted));
+        });
+        diary.AddEditResourcesClick();
+        QCOMPARE(p.count(QStringLiteral("select count(*) from resources where caption = 'Refused'")), 0);
+        QCOMPARE(p.count(QStringLiteral("select count(*) from resources where caption = 'Dee'")), 1);
 
         // The options dialog: 15-minute slots from 08:00 to 18:00.
         drivers.on(QStringLiteral("TfrmDiaryOpts"), [](QDialog& d) {
