@@ -247,21 +247,22 @@ void TWPForm::buildToolBar(QToolBar* bar)
     bar->addAction(QStringLiteral("Print"), this, [this] { PrintWithDialog(); });
     bar->addAction(QStringLiteral("Preview"), this, [this] { Preview1Click(); });
     bar->addSeparator();
-    auto* font = new QFontComboBox;
-    bar->addWidget(font);
-    connect(font, &QFontComboBox::textActivated, editor, &wordproc::Editor::setFontFamily);
-    auto* size = new QComboBox;
-    size->setEditable(true);
+    fontBox_ = new QFontComboBox;
+    bar->addWidget(fontBox_);
+    connect(fontBox_, &QFontComboBox::textActivated, editor, &wordproc::Editor::setFontFamily);
+    sizeBox_ = new QComboBox;
+    sizeBox_->setObjectName(QStringLiteral("FontSize"));
+    sizeBox_->setEditable(true);
     for (int points : {8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36})
-        size->addItem(QString::number(points));
-    bar->addWidget(size);
-    connect(size, &QComboBox::textActivated, editor, [editor](const QString& text) { editor->setFontSize(text.toDouble()); });
-    connect(edit, &QTextEdit::currentCharFormatChanged, this, [font, size, edit](const QTextCharFormat& format) {
-        // What the text does not set comes from the document's own font.
-        const QFont current = format.font().resolve(edit->document()->defaultFont());
-        font->setCurrentFont(current);
-        size->setEditText(QString::number(current.pointSizeF()));
-    });
+        sizeBox_->addItem(QString::number(points));
+    bar->addWidget(sizeBox_);
+    connect(sizeBox_, &QComboBox::textActivated, editor, [editor](const QString& text) { editor->setFontSize(text.toDouble()); });
+    connect(edit, &QTextEdit::currentCharFormatChanged, this, [this](const QTextCharFormat& format) { showFont(format); });
+    // A text put in place (a file read, another part shown) may leave the
+    // cursor's format as it was, which tells the toolbar nothing.
+    connect(editor, &wordproc::Editor::partChanged, this, [this, edit] { showFont(edit->currentCharFormat()); });
+    connect(editor, &wordproc::Editor::modificationChanged, this, [this, edit] { showFont(edit->currentCharFormat()); });
+    showFont(edit->currentCharFormat());
     bar->addSeparator();
     bar->addAction(QStringLiteral("B"), editor, &wordproc::Editor::toggleBold)->setToolTip(QStringLiteral("Bold"));
     bar->addAction(QStringLiteral("I"), editor, &wordproc::Editor::toggleItalic)->setToolTip(QStringLiteral("Italic"));
@@ -306,6 +307,21 @@ void TWPForm::closeEvent(QCloseEvent* event)
     }
     done(QDialog::Rejected);
     event->accept();
+}
+
+void TWPForm::showFont(const QTextCharFormat& format)
+{
+    // Text typed at a paragraph's start takes the paragraph's own format;
+    // what neither sets comes from the document's own font.
+    const QTextCursor cursor = WPRichText1->textEdit()->textCursor();
+    QTextCharFormat shown = format;
+    if (!cursor.hasSelection() && cursor.atBlockStart()) {
+        shown = cursor.blockCharFormat();
+        shown.merge(format);
+    }
+    const QFont current = shown.font().resolve(WPRichText1->textEdit()->document()->defaultFont());
+    fontBox_->setCurrentFont(current);
+    sizeBox_->setEditText(QString::number(current.pointSizeF()));
 }
 
 bool TWPForm::fileExists() const

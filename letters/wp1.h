@@ -9,6 +9,9 @@
 #include <functional>
 
 class QAction;
+class QComboBox;
+class QFontComboBox;
+class QTextCharFormat;
 class QMenuBar;
 class QToolBar;
 
@@ -95,10 +98,14 @@ private:
     // subject; true when they were changed with OK.
     bool editDocumentInfo();
     bool fileExists() const;
+    // The toolbar's font and size boxes show the font of `format`.
+    void showFont(const QTextCharFormat& format);
     void readMergeSources();
     QString askFileName(const QString& caption, bool forSaving, const QString& filter);
 
     bool firstActivation_ = true;
+    QFontComboBox* fontBox_ = nullptr;
+    QComboBox* sizeBox_ = nullptr;
     QString startFolder_;
     QAction* undo_ = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "support/program_practice.h"
 #include "support/scripted_dialogs.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -237,6 +238,20 @@ private slots:
         auto* window = qobject_cast<TWPForm*>(mainform->LettersWindow);
         QVERIFY(window);
         QCOMPARE(window->document().body()->toPlainText(), QStringLiteral("Second user letter for Jane"));
+    }
+
+    // The toolbar shows the font of the text at the cursor, also for a new
+    // blank letter and for a letter just read from its file.
+    void toolbarShowsTheTextsFont()
+    {
+        TemplateFolder folder;
+        folder.write(QStringLiteral("a.rtf"), "{\\rtf1{\\fonttbl{\\f0 Courier New;}}\\deff0\\pard\\plain {\\f0\\fs28 Hello}\\par}");
+        TWPForm window;
+        auto* size = window.findChild<QComboBox*>(QStringLiteral("FontSize"));
+        QVERIFY(size);
+        QCOMPARE(size->currentText(), QStringLiteral("11"));
+        QVERIFY(window.LoadFile(folder.dir.filePath(QStringLiteral("a.rtf"))));
+        QCOMPARE(size->currentText(), QStringLiteral("14"));
     }
 
     void savedLetterIsRecordedOnce()
