@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include <algorithm>
@@ -67,7 +68,7 @@ protected:
             auto* help = static_cast<QHelpEvent*>(event);
             const int id = planner_.headerItemAt(help->pos());
             if (id)
-                QToolTip::showText(help->globalPos(), planner_.hintFor(id), this);
+                QToolTip::showText(help->globalPos(), planner::Planner::toolTipText(planner_.hintFor(id)), this);
             else
                 QToolTip::hideText();
             return true;
@@ -1211,6 +1212,13 @@ void Planner::dropEvent(QDropEvent* event)
 
 // ---------------------------------------------------------------- hints
 
+QString Planner::toolTipText(const QString& hint)
+{
+    // A tool tip takes text that looks like markup as markup: the practice's
+    // own words are shown as typed.
+    return hint.isEmpty() ? QString() : Qt::convertFromPlainText(hint);
+}
+
 QString Planner::hintFor(int id) const
 {
     if (hintText)
@@ -1228,7 +1236,7 @@ bool Planner::viewportEvent(QEvent* event)
         if (hint.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), hint, viewport(), itemRect(id));
+            QToolTip::showText(help->globalPos(), toolTipText(hint), viewport(), itemRect(id));
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);

@@ -196,6 +196,8 @@ private:
     void placeEditor();
     void ensureCellVisible(int column, int row);
     QString hintFor(int id) const;
+    // The tool tip that shows `hint` as plain text.
+    static QString toolTipText(const QString& hint);
 
     PlannerModel* model_;
     HeaderArea* header_;

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QtTest>
 
 using planner::CaptionType;
@@ -338,6 +340,21 @@ private slots:
         grid.editItem(id);
         grid.model().removeItem(id);
         QCOMPARE(ended.takeFirst(), (QVariantList{id, false}));
+    }
+
+    // An item's tool tip shows its text as typed, markup and all.
+    void toolTipsShowPlainText()
+    {
+        ShownGrid grid;
+        const QString text = QStringLiteral("1001 <b>Smith</b> & Co <img src=x>\nID: 7");
+        const int id = grid.model().addItem(item(0, at(9), at(10), text));
+        QHelpEvent help(QEvent::ToolTip, grid.itemRect(id).center(), grid.viewport()->mapToGlobal(grid.itemRect(id).center()));
+        QApplication::sendEvent(grid.viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        QCOMPARE(shown.toPlainText(), text);
+        QToolTip::hideText();
     }
 
     void headerClicksAndDrops()
