@@ -1,13 +1,38 @@
 #include "platform/db/fbapi.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace db::fb {
 
+namespace {
+
+// The embedded engine keeps its lock tables and mutexes in files of a folder
+// shared by every process on the computer (/tmp/firebird). A process killed
+// while it held one of them left the next attach of every other process
+// waiting for ever. The engine of this process keeps them in a folder of its
+// own instead, unless FIREBIRD_LOCK already names one. A database stays
+// refused to a second process all the same: the engine locks the file itself.
+void useOwnLockFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        return;
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/kestrix-fblock-XXXXXX"));
+    if (folder.isValid())
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(folder.path()));
+}
+
+}  // namespace
+
 Firebird::IMaster* master()
 {
-    static Firebird::IMaster* instance = Firebird::fb_get_master_interface();
+    static Firebird::IMaster* instance = [] {
+        useOwnLockFolder();
+        return Firebird::fb_get_master_interface();
+    }();
     return instance;
 }
 
