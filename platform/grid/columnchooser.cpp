@@ -16,7 +16,7 @@ ColumnChooser::ColumnChooser(DataGrid& grid, const std::vector<std::pair<QString
     for (const auto& [field, caption] : columns) {
         auto* box = new QCheckBox(caption);
         box->setObjectName(field);
-        box->setChecked(grid.columnOf(field) >= 0);
+        box->setChecked(!grid.isColumnHidden(field));
         connect(box, &QCheckBox::toggled, &grid, [&grid, field](bool shown) { grid.setColumnHidden(field, !shown); });
         layout->addWidget(box);
     }

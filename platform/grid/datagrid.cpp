@@ -100,6 +100,16 @@ void DataGrid::setColumnHidden(const QString& fieldName, bool hidden)
     applyLayout();
 }
 
+bool DataGrid::isColumnHidden(const QString& fieldName) const
+{
+    const QHeaderView& header = *view_->horizontalHeader();
+    const int column = columnOf(fieldName);
+    if (column >= 0 && column < header.count())
+        return header.isSectionHidden(column);
+    const ColumnLayout::Column* entry = layout_.find(fieldName);
+    return entry && entry->hidden;
+}
+
 void DataGrid::setRowColours(RowColourHook hook) { model_->setRowColours(std::move(hook)); }
 
 void DataGrid::setPreviewField(const QString& fieldName) { view_->setPreviewField(fieldName); }

@@ -47,6 +47,8 @@ public:
     int columnOf(const QString& fieldName) const;  // -1 while not shown
     void setColumnWidth(const QString& fieldName, int width);
     void setColumnHidden(const QString& fieldName, bool hidden);
+    // Hidden by setColumnHidden() or the user's layout.
+    bool isColumnHidden(const QString& fieldName) const;
 
     void setRowColours(RowColourHook hook);
     // The text of `fieldName` (a note) drawn under each row; empty: none.

@@ -14,12 +14,14 @@
 #include "platform/db/lookupcombo.h"
 #include "platform/db/navigator.h"
 #include "platform/grid/datagrid.h"
+#include "platform/settings/settings.h"
 #include "support/modal_drivers.h"
 #include "support/program_practice.h"
 #include "support/scripted_dialogs.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -295,6 +297,32 @@ private slots:
         dialogs.verifyDone();
         QVERIFY(!window.IBQuery1.isOpen());
         QVERIFY(window.DBNavigator1);
+    }
+
+    // A column hidden from "Customize Columns..." stays hidden the next
+    // time, kept under the register's own key; the group and health company
+    // grids keep theirs outside the user's key.
+    void columnsCustomisedAreKept()
+    {
+        Practice p;
+        {
+            TAddcons window;
+            window.CustomizeColumns->trigger();
+            QVERIFY(window.columnChooserShown());
+            auto* middle = window.findChild<QCheckBox*>(QStringLiteral("MIDDLE"));
+            QVERIFY(middle && middle->isChecked());
+            middle->click();
+            QVERIFY(window.Grid->isColumnHidden(QStringLiteral("MIDDLE")));
+            window.CustomizeColumns->trigger();
+            QVERIFY(!window.columnChooserShown());
+        }
+        TAddcons again;
+        QVERIFY(again.Grid->isColumnHidden(QStringLiteral("MIDDLE")));
+        QVERIFY(!again.Grid->isColumnHidden(QStringLiteral("SURNAME")));
+        QVERIFY(again.Grid->isColumnHidden(QStringLiteral("CONSNUMBER")));
+        QVERIFY(settings::UserSettings(QStringLiteral("SOFTWARE\\KESTRIX\\CURRENT\\consultants")).keyExists());
+        { TEditGroups groups; }
+        QVERIFY(settings::UserSettings(QStringLiteral("Software\\Kestrix\\groupedit")).keyExists());
     }
 
     void searchMovesToTheSurname()
