@@ -115,7 +115,62 @@ const QStringList TreatmentNotes = {
 
 const QStringList LoanItems = {"TENS machine", "Crutches", "Walking stick", "Lumbar roll", "Wrist splint", "Cold pack"};
 
+const QStringList InjuryCauses = {
+    "Lifting at work", "Fall at home", "Running", "Football", "Road traffic accident", "Gardening",
+    "Unknown", "Poor posture", "Overuse", "Fall on ice",
+};
+
+const QStringList PreExisting = {
+    "None known", "Type 2 diabetes", "Hypertension, controlled", "Asthma", "Osteoarthritis of both knees",
+    "Previous lumbar discectomy", "Osteoporosis",
+};
+
+const QStringList Outcomes = {"Resolved", "Much improved", "Improved", "No change", "Worse"};
+
+const QStringList DischargeStatuses = {"Discharged", "Self-discharged", "Did not return", "Referred on"};
+
+const QStringList SoapSubjective = {
+    "Pain 4/10 this morning, easing through the day.",
+    "Slept better this week; still stiff after sitting.",
+    "Reports no change since last visit.",
+    "Flare-up after gardening at the weekend.",
+    "Managing the home exercises twice a day.",
+    "Able to walk the dog again without pain.",
+};
+
+const QStringList SoapObjective = {
+    "Flexion to mid-shin, extension full and pain free.",
+    "Tender over the joint line; swelling reduced.",
+    "Straight leg raise 70 degrees left, 80 right.",
+    "Full range of movement, strength 4/5.",
+    "Muscle spasm paraspinal, right more than left.",
+};
+
+const QStringList SoapAssessment = {
+    "Improving as expected.", "Slow progress.", "Mechanical pain, settling.", "Ready to progress loading.",
+};
+
+const QStringList SoapPlan = {
+    "Continue home programme; review in one week.",
+    "Mobilisation and soft tissue work; taped.",
+    "Progress strengthening; return to running plan given.",
+    "Review in two weeks; discharge if maintained.",
+};
+
 const QStringList Sites = {"NTH", "STH", "EST", "WST"};
+
+const std::vector<Condition> Conditions = {
+    {"Mechanical low back pain", "Lumbar spine", "M54.5"},
+    {"Cervical spondylosis", "Neck", "M47.8"},
+    {"Rotator cuff tendinopathy", "Right shoulder", "M75.1"},
+    {"Patellofemoral pain", "Left knee", "M22.2"},
+    {"Lateral ankle sprain", "Right ankle", "S93.4"},
+    {"Lateral epicondylitis", "Left elbow", "M77.1"},
+    {"Sciatica", "Lumbar spine", "M54.3"},
+    {"Hamstring strain", "Right thigh", "S76.3"},
+    {"Whiplash injury", "Neck", "S13.4"},
+    {"Plantar fasciitis", "Left foot", "M72.2"},
+};
 
 const std::vector<TariffLine> Tariff = {
     {"Initial assessment", 65.00, "IA"},

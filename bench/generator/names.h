@@ -28,6 +28,15 @@ extern const QStringList PaymentMethods;
 extern const QStringList Symptoms;
 extern const QStringList TreatmentNotes;
 extern const QStringList LoanItems;
+extern const QStringList InjuryCauses;
+extern const QStringList PreExisting;  // conditions noted at admission
+extern const QStringList Outcomes;     // outcome options of an episode
+extern const QStringList DischargeStatuses;
+// The four parts of a SOAP note.
+extern const QStringList SoapSubjective;
+extern const QStringList SoapObjective;
+extern const QStringList SoapAssessment;
+extern const QStringList SoapPlan;
 extern const QStringList Sites;  // ID-code prefixes, one per site
 
 struct TariffLine {
@@ -36,6 +45,14 @@ struct TariffLine {
     const char* code;
 };
 extern const std::vector<TariffLine> Tariff;
+
+// A complaint as a case history records it.
+struct Condition {
+    const char* diagnosis;
+    const char* bodyArea;
+    const char* code;
+};
+extern const std::vector<Condition> Conditions;
 
 }  // namespace names
 

@@ -4,10 +4,13 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
+#include "platform/picture/storedpicture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 
 #include <algorithm>
@@ -193,6 +196,9 @@ public:
         step(QStringLiteral("waiting lists and loans"));
         writeWaitingLists();
         writeLoans();
+        step(QStringLiteral("case notes"));
+        writeOutcomeOptions();
+        writeCaseNotes();
         step(QStringLiteral("generators"));
         resetGenerators();
         return counts_;
@@ -719,6 +725,120 @@ private:
             loans.write({n, clients_[size_t(random_.below(int(clients_.size())))].account, item + 1,
                          names::LoanItems[item], out, out.addDays(28), returned ? QVariant(back) : QVariant()});
         }
+    }
+
+    // ------------------------------------------------------------ case notes
+
+    void writeOutcomeOptions()
+    {
+        TableWriter options = writer(QStringLiteral("OUTOPTS"), {"OPTIONS", "CAPTION", "OCPPP", "OUTCOME", "DISCHARGE"});
+        int number = 0;
+        for (const QString& caption : names::Outcomes)
+            options.write({++number, caption, "0", "1", "0"});
+        for (const QString& caption : names::DischargeStatuses)
+            options.write({++number, caption, "0", "0", "1"});
+    }
+
+    // Clients on a long course (the busiest hundredth, so the busiest
+    // client always) and one in twenty of the others keep a case history
+    // of their episode. Most of its treatments have a SOAP note; the first
+    // and about one in ten of the others a picture on the body chart.
+    void writeCaseNotes()
+    {
+        std::vector<std::vector<int>> byClient(clients_.size());
+        for (size_t i = 0; i < treatments_.size(); ++i)
+            byClient[size_t(treatments_[i].client)].push_back(int(i) + 1);
+        std::vector<int> counts;
+        for (const Client& c : clients_)
+            counts.push_back(c.treatments);
+        std::sort(counts.begin(), counts.end());
+        const int longCourse = std::max(1, counts[counts.size() * 99 / 100]);
+
+        std::vector<QByteArray> pictures;
+        for (int n = 0; n < 8; ++n)
+            pictures.push_back(picture::storePicture(bodyChart(), 8));
+
+        TableWriter cases = writer(
+            QStringLiteral("CASES"),
+            {"CASEID", "ACCNUMBER", "EPISODE", "CASEREF", "CONSID", "REFDATE", "REFSOURCE", "REFER_REF", "ADMDATE",
+             "ADMITPAIN", "BODYSITE", "CAUSE", "DIAGCODE", "DIAGNOSIS", "REASON", "PREEXIST", "CHRONIC", "RECURRENT",
+             "TRAUMA", "TIMEPRES", "TPUNIT", "DISDATE", "DISPAIN", "PATRESULT", "CONRESULT", "DISSTATUS", "REVIEWDATE"});
+        TableWriter docs = writer(QStringLiteral("TREATMENTDOCS"), {"DOCNUM", "TREATNUM", "SOAP", "PICTURE"});
+        static const QStringList units = {"days", "weeks", "months", "years"};
+        const QDate stillOpen = sizes_.until.addDays(-60);
+        int caseId = 0;
+        int docNum = 0;
+        for (size_t i = 0; i < clients_.size(); ++i) {
+            const Client& c = clients_[i];
+            if (c.treatments == 0 || (c.treatments < longCourse && !random_.chance(0.05)))
+                continue;
+            const std::vector<int>& lines = byClient[i];
+            const QDate first = treatments_[size_t(lines.front() - 1)].date;
+            const names::Condition& condition = names::Conditions[size_t(random_.below(int(names::Conditions.size())))];
+            const bool discharged = c.lastTreatment < stillOpen;
+            const QString& outcome = random_.pick(names::Outcomes);
+            cases.write({++caseId, c.account, 1, QStringLiteral("C%1").arg(caseId, 5, 10, QLatin1Char('0')),
+                         c.practitioner, first.addDays(-random_.between(1, 14)), random_.pick(names::ReferralSources),
+                         QStringLiteral("Dr ") + people_.surname(), first, random_.between(3, 9),
+                         QString::fromLatin1(condition.bodyArea), random_.pick(names::InjuryCauses),
+                         QString::fromLatin1(condition.code), QString::fromLatin1(condition.diagnosis),
+                         QStringLiteral("Pain and loss of function: ") + random_.pick(names::Symptoms).toLower(),
+                         random_.pick(names::PreExisting), flag(random_.chance(0.3)), flag(random_.chance(0.25)),
+                         flag(random_.chance(0.4)), random_.between(1, 12), random_.pick(units),
+                         discharged ? QVariant(c.lastTreatment) : QVariant(),
+                         discharged ? QVariant(random_.between(0, 4)) : QVariant(), discharged ? QVariant(outcome) : QVariant(),
+                         discharged ? QVariant(outcome) : QVariant(),
+                         discharged ? QVariant(random_.pick(names::DischargeStatuses)) : QVariant(),
+                         discharged && random_.chance(0.3) ? QVariant(c.lastTreatment.addMonths(6)) : QVariant()});
+            for (size_t n = 0; n < lines.size(); ++n) {
+                const bool picture = n == 0 || random_.chance(0.1);
+                if (!picture && !random_.chance(0.8))
+                    continue;
+                docs.write({++docNum, lines[n], soapNote(),
+                            picture ? QVariant(pictures[size_t(random_.below(int(pictures.size())))]) : QVariant()});
+            }
+        }
+    }
+
+    // A note as the practitioner types it: the four parts, each headed in bold.
+    QByteArray soapNote()
+    {
+        QByteArray rtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs16 ");
+        const std::pair<const char*, const QStringList*> parts[] = {{"S", &names::SoapSubjective},
+                                                                    {"O", &names::SoapObjective},
+                                                                    {"A", &names::SoapAssessment},
+                                                                    {"P", &names::SoapPlan}};
+        for (const auto& [heading, texts] : parts)
+            rtf += QByteArray("{\\b ") + heading + ":} " + random_.pick(*texts).toLatin1() + "\\par ";
+        return rtf + '}';
+    }
+
+    // A body outline in black on white with a few coloured marks, as the
+    // body chart makes them.
+    QImage bodyChart()
+    {
+        QImage image(240, 420, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(QPen(Qt::black, 2));
+        painter.drawEllipse(QPoint(120, 40), 26, 30);                    // head
+        painter.drawLine(120, 70, 120, 90);                              // neck
+        painter.drawRoundedRect(QRect(80, 90, 80, 140), 20, 20);         // trunk
+        painter.drawLine(82, 100, 40, 230);                              // arms
+        painter.drawLine(158, 100, 200, 230);
+        painter.drawLine(100, 230, 90, 400);                             // legs
+        painter.drawLine(140, 230, 150, 400);
+        static const QColor colours[] = {Qt::red, Qt::blue, QColor(0, 128, 0), QColor(255, 128, 0)};
+        for (int mark = random_.between(2, 5); mark > 0; --mark) {
+            painter.setBrush(colours[random_.below(4)]);
+            const QRect box(random_.between(60, 170), random_.between(60, 380), 15, 15);
+            if (random_.chance(0.5))
+                painter.drawRect(box);
+            else
+                painter.drawEllipse(box);
+        }
+        painter.end();
+        return image;
     }
 
     void resetGenerators()

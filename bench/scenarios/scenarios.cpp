@@ -12,6 +12,7 @@
 #include "bench/scenarios/datalayer.h"
 #include "bench/scenarios/harness.h"
 #include "clients/clientsearch.h"
+#include "clients/frmpatientnotes.h"
 #include "core/common.h"
 #include "core/datamod.h"
 #include "core/datamod2.h"
@@ -113,6 +114,16 @@ public:
     }
     ~ProgramSession() { destroyStartUpObjects(); }
 };
+
+// The client made current and shown on one of the client pages, painted,
+// as the user leaves it before the timed step.
+void showClientOnPage(int account, int page)
+{
+    DataModule2->OpenClient(account);
+    mainform->ShowSelectedPatient();
+    mainform->PageControl1->setCurrentIndex(page);
+    paintNow(*mainform);
+}
 
 // ---------------------------------------------------------------- the bare database
 
@@ -406,10 +417,7 @@ public:
     bool interactive() const override { return true; }
     void beforeProgram() override
     {
-        DataModule2->OpenClient(account_);
-        mainform->ShowSelectedPatient();
-        mainform->PageControl1->setCurrentIndex(Tmainform::EventsPage);
-        paintNow(*mainform);
+        showClientOnPage(account_, Tmainform::EventsPage);
         previousRunner_ = ui::setModalRunner([](QDialog& dialog) {
             auto& window = static_cast<TSelectTreatment&>(dialog);
             paintNow(window);
@@ -1068,13 +1076,7 @@ public:
     }
     QString name() const override { return QStringLiteral("9 invoice all uninvoiced treatments"); }
     bool interactive() const override { return true; }
-    void beforeProgram() override
-    {
-        DataModule2->OpenClient(account_);
-        mainform->ShowSelectedPatient();
-        mainform->PageControl1->setCurrentIndex(Tmainform::EventsPage);
-        paintNow(*mainform);
-    }
+    void beforeProgram() override { showClientOnPage(account_, Tmainform::EventsPage); }
     void program() override
     {
         billing::ToolButton2Click();
@@ -1219,6 +1221,75 @@ private:
     TShowInvoices* window_ = nullptr;
 };
 
+// ---------------------------------------------------------------- C. case notes
+
+// With the busiest client on the events page: "Enter patient notes" opens
+// the case notes, which list the client's episodes, show the case history
+// of the first with its lookups and the episode's treatments, and the first
+// treatment's SOAP note and picture; the user turns to the "Treatments"
+// page. Each step is painted.
+class CaseNotesScenario : public Scenario {
+public:
+    CaseNotesScenario(BareDatabase& bare, int account)
+        : account_(account),
+          episodes_(bare, QStringLiteral("select distinct episode from cases where accnumber = :account order by episode")),
+          case_(bare, QStringLiteral("select * from cases where accnumber = :account and episode = :epi order by episode")),
+          practitioners_(bare, QStringLiteral("select * from PHYSIO order by surname, first")),
+          referrals_(bare, QStringLiteral("select * from REFERRAL order by name")),
+          outcomes_(bare, QStringLiteral("select * from OUTOPTS where outcome='1' order by caption")),
+          statuses_(bare, QStringLiteral("select * from OUTOPTS where discharge = '1' order by caption")),
+          treatments_(bare, QStringLiteral("select dat_, line, treatnum from pattreat where accnumber = :account and "
+                                           "episode = :case order by dat_, treatnum")),
+          count_(bare, QStringLiteral("select count(*) from pattreat where accnumber = :account and episode = :case")),
+          documents_(bare, QStringLiteral("SELECT * FROM TREATMENTDOCS WHERE TREATNUM = :TREATMENT"))
+    {
+        if (episodes_.read(account_, 1).eof())
+            throw db::Error(QStringLiteral("The busiest client has no case history."));
+    }
+    QString name() const override { return QStringLiteral("C1 open the case notes of the busiest client"); }
+    bool interactive() const override { return true; }
+    void beforeProgram() override { showClientOnPage(account_, Tmainform::EventsPage); }
+    void program() override
+    {
+        window_ = std::make_unique<TPatientNotes>(mainform);
+        window_->show();
+        paintNow(*window_);
+        window_->PageControl1->setCurrentIndex(TreatmentsPage);
+        paintNow(*window_);
+    }
+    void afterProgram() override
+    {
+        const bool nothingShown = window_->data.Picture().image.isNull() || window_->data.SoapNote().body()->isEmpty();
+        window_->reject();
+        window_.reset();
+        if (nothingShown)
+            throw db::Error(QStringLiteral("The case notes showed no note or picture for the first treatment."));
+    }
+    // The episodes, the chosen case, the lookups, a screenful of the
+    // episode's treatments and their count, the first treatment's note and
+    // picture.
+    void bare() override
+    {
+        const QVariant episode = episodes_.read(account_, AllRows).fieldAt(0).value();
+        case_.readWith({account_, episode}, 1);
+        for (BareQuery* lookup : {&practitioners_, &referrals_, &outcomes_, &statuses_})
+            lookup->read({}, AllRows);
+        const QVariant treatment = treatments_.readWith({account_, episode}, Screenful).fieldAt(2).value();
+        count_.readWith({account_, episode}, 1);
+        const db::Query& documents = documents_.read(treatment, 1);
+        if (documents.field(QStringLiteral("SOAP")).asBytes().isEmpty() ||
+            documents.field(QStringLiteral("PICTURE")).asBytes().isEmpty())
+            throw db::Error(QStringLiteral("The first treatment of the busiest client has no note or picture."));
+    }
+
+private:
+    static constexpr int TreatmentsPage = 2;
+
+    int account_;
+    BareQuery episodes_, case_, practitioners_, referrals_, outcomes_, statuses_, treatments_, count_, documents_;
+    std::unique_ptr<TPatientNotes> window_;
+};
+
 }  // namespace
 
 std::vector<Figure> runScenarios(const QString& practice, int repeats, const QString& only,
@@ -1278,6 +1349,8 @@ std::vector<Figure> runScenarios(const QString& practice, int repeats, const QSt
     run(invoiceAll);
     PrivateRunScenario privateRun(bare, facts.lastTreatment);
     run(privateRun);
+    CaseNotesScenario caseNotes(bare, facts.busiestClient);
+    run(caseNotes);
     runDataLayerScenarios(practice, run);
 
     const DiaryFacts diary = readDiaryFacts(bare);

@@ -47,7 +47,8 @@ public:
         QCryptographicHash hash(QCryptographicHash::Sha1);
         const std::pair<const char*, const char*> tables[] = {
             {"PATPER", "ACCNUMBER"},  {"PATTREAT", "TREATNUM"}, {"INVOICE", "INVNUMBER"}, {"PAYMENT", "PAYNUMBER"},
-            {"DIARYTWO", "ACTIVITYID"}, {"LOAN", "LOANUM"},     {"WAITLIST", "WAITNUM"},   {"GP", "DOCNUMBER"}};
+            {"DIARYTWO", "ACTIVITYID"}, {"LOAN", "LOANUM"},     {"WAITLIST", "WAITNUM"},   {"GP", "DOCNUMBER"},
+            {"CASES", "CASEID"},      {"TREATMENTDOCS", "DOCNUM"}};
         for (const auto& [table, key] : tables) {
             db::Query q(connection_, &transaction_);
             q.setSQL(QStringLiteral("select * from %1 order by %2").arg(QLatin1String(table), QLatin1String(key)));
@@ -122,6 +123,19 @@ private slots:
             << "select count(*) from rdb$database where gen_id(invoice_num, 0) < (select max(invnumber) from invoice)";
         QTest::newRow("diary generator behind")
             << "select count(*) from rdb$database where gen_id(activityidgen, 0) < (select max(activityid) from diarytwo)";
+        QTest::newRow("busiest client without a case history")
+            << "select count(*) from (select first 1 accnumber from pattreat group by accnumber order by count(*) desc) b "
+               "where not exists (select 1 from cases c where c.accnumber = b.accnumber and c.episode = 1)";
+        QTest::newRow("case of no client")
+            << "select count(*) from cases c where not exists (select 1 from patper p where p.accnumber = c.accnumber)";
+        QTest::newRow("note of no treatment")
+            << "select count(*) from treatmentdocs d where not exists (select 1 from pattreat t where t.treatnum = d.treatnum)";
+        QTest::newRow("few notes or pictures")
+            << "select count(*) from rdb$database where (select count(*) from treatmentdocs where picture is not null) < 5 "
+               "or (select count(*) from treatmentdocs where soap is not null) < 20";
+        QTest::newRow("case or note generator behind")
+            << "select count(*) from rdb$database where gen_id(gen_cases, 0) < (select max(caseid) from cases) "
+               "or gen_id(gen_treatmentdocs, 0) < (select max(docnum) from treatmentdocs)";
         QTest::newRow("forced writes off") << "select count(*) from mon$database where mon$forced_writes = 0";
         QTest::newRow("version check would ask") << "select count(*) from config where ver is distinct from '2.4.0.4'";
     }
@@ -156,7 +170,7 @@ private slots:
             QVERIFY2(figure.programMs > 0.0, qPrintable(figure.scenario));
             QVERIFY2(!figure.readsDatabase || figure.bareMs > 0.0, qPrintable(figure.scenario));
         }
-        QCOMPARE(names, QStringList({"1", "2", "2", "2", "3", "4", "5", "6", "7", "7", "8", "8", "9", "9", "9", "A", "A", "A", "D", "D", "D", "N", "N"}));
+        QCOMPARE(names, QStringList({"1", "2", "2", "2", "3", "4", "5", "6", "7", "7", "8", "8", "9", "9", "9", "A", "A", "A", "C", "D", "D", "D", "N", "N"}));
     }
 };
 

@@ -362,8 +362,9 @@ private slots:
         }
     }
 
-    // An added picture is stored at 8 bits whatever its file's depth; a
-    // deleted one leaves the note; a file that is no picture is refused.
+    // An added picture is stored at 8 bits whatever its file's depth; one
+    // that cannot be stored leaves the stored value; a deleted one leaves
+    // the note; a file that is no picture is refused.
     void picturesAddedAndDeleted()
     {
         QTemporaryDir dir;
@@ -396,6 +397,15 @@ private slots:
         QCOMPARE(image.colorCount(), 256);
         QVERIFY(!n.w.PictureImage->pixmap().isNull());
         QVERIFY(!n.w.AddPictureButton->isEnabled());
+        // A picture that cannot be converted leaves the stored one as it was.
+        const QByteArray added = program->storedPicture();
+        {
+            ScriptedDialogs boxes;
+            boxes.expect(BoxKind::Info, "A bitmap of 12 bits per pixel cannot be written");
+            QVERIFY(!n.w.data.StorePicture(image, 12));
+        }
+        QCOMPARE(program->storedPicture(), added);
+        QVERIFY(!n.w.data.DocumentsEditing());
 
         {
             ScriptedDialogs boxes;

@@ -3,9 +3,12 @@
 
 #include "platform/picture/bitmap.h"
 #include "platform/picture/deflate.h"
+#include "platform/picture/picturefile.h"
 #include "platform/picture/storedpicture.h"
 #include "support/test_files.h"
 
+#include <QBuffer>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
 
@@ -234,6 +237,46 @@ private slots:
         const Inflated inflated = inflateRaw(deflateRaw(big), 1000);
         QCOMPARE(inflated.end, Inflated::End::TooLarge);
         QCOMPARE(inflated.data.size(), 1000);
+    }
+
+    // Files a user may choose to add: refused with the reason before they
+    // are read whole, or read.
+    void pictureFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("size");  // grown to this size (sparse) when larger than the content
+        QTest::addColumn<QString>("problem");
+        QByteArray widePng;
+        QBuffer buffer(&widePng);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(QImage(MaxAddedPictureSide + 1, 2, QImage::Format_Mono).save(&buffer, "PNG"));
+        QTest::newRow("a bitmap") << fixture("eight.bmp") << qint64(0) << QString();
+        QTest::newRow("too many pixels") << widePng << qint64(0)
+                                         << QStringLiteral("The picture \"f\" is too large (4097 x 2 pixels).\rThe "
+                                                           "largest picture that can be added is 4096 x 4096 pixels.");
+        QTest::newRow("too large a file") << fixture("eight.bmp") << MaxPictureFileSize + 1
+                                          << QStringLiteral("The file \"f\" is too large for a picture (64 MB).\rThe "
+                                                            "largest picture file that can be added is 64 MB.");
+        QTest::newRow("not a picture") << QByteArray("plain text") << qint64(0)
+                                       << QStringLiteral("The file \"f\" is not a picture that can be added");
+        QTest::newRow("a damaged bitmap") << fixture("eight.bmp").left(60) << qint64(0) << QStringLiteral("*");
+    }
+    void pictureFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, size);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        const QString path = testing::writeTestFile(dir.filePath(QStringLiteral("f")), content);
+        if (size > content.size())
+            QVERIFY(QFile::resize(path, size));
+        QString error;
+        const QImage image = loadPictureFile(path, &error);
+        QCOMPARE(image.isNull(), !problem.isEmpty());
+        if (problem == QLatin1String("*"))
+            QVERIFY(error.startsWith(QStringLiteral("The file \"f\" cannot be added: ")));
+        else
+            QCOMPARE(error, problem);
     }
 };
 
