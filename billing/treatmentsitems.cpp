@@ -131,10 +131,8 @@ void TTreatmentsItems::setupQueries()
     for (auto [list, grid] : {std::pair{&treatments, &TreatmentsGrid}, std::pair{&items, &ItemsGrid}}) {
         list->afterInsert = [this, list, grid](db::Query&) {
             QTimer::singleShot(0, this, [list, grid] {
-                QTableView& view = (*grid)->view();
-                const int column = (*grid)->columnOf(QStringLiteral("LINE"));
-                if (list->state() == db::DatasetState::Insert && column >= 0)
-                    view.edit(view.model()->index(list->currentRow(), column));
+                if (list->state() == db::DatasetState::Insert)
+                    (*grid)->editField(QStringLiteral("LINE"));
             });
         };
     }

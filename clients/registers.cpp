@@ -265,10 +265,8 @@ void TRegisterEditor::setupQueries()
     // A new row is typed into at once, in its first column.
     IBQuery1.afterInsert = [this](db::Query&) {
         QTimer::singleShot(0, this, [this] {
-            QTableView& view = Grid->view();
-            const int column = Grid->columnOf(QLatin1String(description_.columns.front().field));
-            if (IBQuery1.state() == db::DatasetState::Insert && column >= 0)
-                view.edit(view.model()->index(IBQuery1.currentRow(), column));
+            if (IBQuery1.state() == db::DatasetState::Insert)
+                Grid->editField(QLatin1String(description_.columns.front().field));
         });
     };
 }

@@ -86,6 +86,16 @@ QTableView& DataGrid::view() const { return *view_; }
 
 int DataGrid::columnOf(const QString& fieldName) const { return model_->columnOf(fieldName); }
 
+void DataGrid::editField(const QString& fieldName)
+{
+    const int column = columnOf(fieldName);
+    if (!dataset() || column < 0)
+        return;
+    const QModelIndex cell = view_->model()->index(dataset()->currentRow(), column);
+    view_->setCurrentIndex(cell);
+    view_->edit(cell);
+}
+
 void DataGrid::setColumnWidth(const QString& fieldName, int width)
 {
     captureLayout();

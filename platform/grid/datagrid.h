@@ -82,6 +82,9 @@ public:
 
     // In-place editing of the fields the dataset can change; off by default.
     void setEditable(bool editable);
+    // Opens the cell editor of the field on the dataset's current row and
+    // makes that cell the grid's current one, so that Tab goes on from it.
+    void editField(const QString& fieldName);
     // A column shown but never edited in place (one its dataset does not write).
     void setColumnReadOnly(const QString& fieldName, bool readOnly);
     // Shows "Yes" for "1" and "No" for anything else; edits store "1" or "0".

@@ -163,11 +163,19 @@ private slots:
         window.show();
         click(window.TreatmentsNavigator, db::NavigatorButton::Insert);
         QCoreApplication::processEvents();  // the new row's editor opens on its line
-        auto* editor = openEditor(window.TreatmentsGrid);
+        QPointer<QLineEdit> editor = openEditor(window.TreatmentsGrid);
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("Follow-up"));
-        leaveCell(window.TreatmentsGrid, editor);
-        typeIntoCell(window.TreatmentsGrid, QStringLiteral("CHARGE"), QStringLiteral("32.50"));
+        // Tab goes on to the charge, as a user types a line.
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QTRY_VERIFY(!editor);
+        QCOMPARE(window.TreatmentsGrid->view().currentIndex().column(),
+                 window.TreatmentsGrid->columnOf(QStringLiteral("CHARGE")));
+        QLineEdit* charge = openEditor(window.TreatmentsGrid);
+        QVERIFY(charge);
+        charge->selectAll();
+        QTest::keyClicks(charge, QStringLiteral("32.50"));
+        leaveCell(window.TreatmentsGrid, charge);
         click(window.TreatmentsNavigator, db::NavigatorButton::Post);
         QCOMPARE(p.value(QStringLiteral("select charge from treat where line = 'Follow-up' and healthco = 0")).toDouble(),
                  32.5);
