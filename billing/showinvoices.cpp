@@ -209,6 +209,7 @@ RunOutcome TRunWindow::runAccounts(const std::vector<RunAccount>& accounts, bool
     setRunning(true);
     const RunOutcome outcome = run.run(accounts, settings);
     setRunning(false);
+    InvoiceGrid->setUpdatesEnabled(true);  // held still by RunAll while the run worked
     CreatedInvoices = outcome.created;
 
     QStringList status{QStringLiteral("Invoices made: %1").arg(outcome.created.size())};
@@ -217,8 +218,9 @@ RunOutcome TRunWindow::runAccounts(const std::vector<RunAccount>& accounts, bool
     if (outcome.failed > 0)
         status << QStringLiteral("refused: %1").arg(outcome.failed);
     RunStatus->setText(status.join(QStringLiteral("; ")));
-    reportStop(outcome, int(accounts.size()));
+    // The grid shows what is left before the run says where it stopped.
     RefreshGrids();
+    reportStop(outcome, int(accounts.size()));
     InvoiceGrid->view().setFocus();
     return outcome;
 }
@@ -260,9 +262,7 @@ RunOutcome TRunWindow::RunAll(bool print)
     std::optional<ui::BusyCursor> busy;
     if (!print)
         busy.emplace();
-    const RunOutcome outcome = runAccounts(accounts, print);
-    InvoiceGrid->setUpdatesEnabled(true);
-    return outcome;
+    return runAccounts(accounts, print);
 }
 
 void TRunWindow::CreateAll(bool print)
