@@ -1,5 +1,9 @@
 #include "clients/clientsearch.h"
 
+#include "platform/money.h"
+#include "platform/ui/dates.h"
+#include "platform/ui/textlimit.h"
+
 namespace {
 
 struct ModeQuery {
@@ -10,12 +14,19 @@ struct ModeQuery {
 };
 
 // The plan of the account search keeps to the account key, in its order.
+// ID codes are compared upper-cased, as the names are: a code stored in
+// lower case is found by what the user types.
+// The typed text goes as text of up to ClientSearch::LongestText characters
+// whatever the column's width: a text longer than the column then finds
+// nobody instead of failing.
 const ModeQuery Modes[] = {
-    {"upper(SURNAME) starting with :surname", "order by SURNAME", "ADD1", "Add 1"},
-    {"upper(FIRST) starting with :first", "order by FIRST", "ADD1", "Add 1"},
+    {"upper(SURNAME) starting with cast(:surname as varchar(100))", "order by SURNAME", "ADD1", "Add 1"},
+    {"upper(FIRST) starting with cast(:first as varchar(100))", "order by FIRST", "ADD1", "Add 1"},
     {"ACCNUMBER = :account plan (PATPER index (PATPERACCNUMBER))", "order by ACCNUMBER", "ADD1", "Add 1"},
-    {"IDCODE starting with :idcode", "order by IDCODE", "IDCODE", "IDCode"},
+    {"upper(IDCODE) starting with cast(:idcode as varchar(100))", "order by IDCODE", "IDCODE", "IDCode"},
 };
+
+const QString NoneFound = QStringLiteral("No records found. Please try again");
 
 const ModeQuery& modeQuery(ClientSearch::Mode mode) { return Modes[int(mode)]; }
 
@@ -79,6 +90,10 @@ ClientSearch::Outcome ClientSearch::search(Mode mode, const QString& typed)
     if (typed.isEmpty())
         return {};
     db::Query& q = query(mode);
+    if (ui::characterCount(typed) > LongestText) {
+        q.close();
+        return {Outcome::NoneFound, NoneFound};
+    }
     QVariant value;
     if (mode == AccountNumber) {
         bool number = false;
@@ -89,12 +104,47 @@ ClientSearch::Outcome ClientSearch::search(Mode mode, const QString& typed)
         }
         value = account;
     } else {
-        // ID codes too are searched upper-cased, but compared as stored.
         value = typed.toUpper();
     }
     q.setParam(q.paramNames().first(), value);
     q.reopen();  // the grid shows the new rows in place of the last search's
     if (q.isEmpty())
-        return {Outcome::NoneFound, QStringLiteral("No records found. Please try again")};
+        return {Outcome::NoneFound, NoneFound};
     return {Outcome::Found, {}};
+}
+
+ClientDetails::ClientDetails(db::Connection& connection)
+    : PATTRANSACTION(connection), PATDETAILS(connection, &PATTRANSACTION)
+{
+    PATTRANSACTION.setReadOnly(true);
+    PATDETAILS.setSQL(QStringLiteral("SELECT BALANCE1, LASTTREATMENT, NEXTAPPOINTMENT,\n"
+                                     "LASTDISCHARGE FROM PATDETAILS(:ACCOUNT)"));
+    PATDETAILS.beforeOpen = [this](db::Query&) { PATTRANSACTION.ensureStarted(); };
+    PATDETAILS.afterClose = [this](db::Query&) {
+        if (PATTRANSACTION.active())
+            PATTRANSACTION.commit();
+    };
+}
+
+ClientDetails::Shown ClientDetails::read(int account)
+{
+    PATDETAILS.close();
+    PATDETAILS.setParam(QStringLiteral("ACCOUNT"), account);
+    PATDETAILS.open();
+    Shown shown;
+    const auto date = [this](const char* column) {
+        const db::Field& field = PATDETAILS.field(QLatin1String(column));
+        return field.isNull() ? QStringLiteral("None") : ui::formatDate(field.asDate());
+    };
+    if (!PATDETAILS.isEmpty()) {
+        const Money balance = Money::fromVariant(PATDETAILS.field(QStringLiteral("BALANCE1")).value());
+        shown.found = true;
+        shown.balance = balance.toString();
+        shown.owing = balance.roundedToPenny() < Money();
+        shown.lastAttendance = date("LASTTREATMENT");
+        shown.nextAppointment = date("NEXTAPPOINTMENT");
+        shown.lastDischarge = date("LASTDISCHARGE");
+    }
+    PATDETAILS.close();
+    return shown;
 }

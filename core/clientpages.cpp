@@ -15,6 +15,19 @@ grid::RowColours eventRowColours(const GridColours& colours, const QString& isHe
     return showTodayInBlack ? grid::todayInBlack(row, date, today) : row;
 }
 
+grid::RowColours clientRowColours(const GridColours& colours, const QVariant& healthCo, const QVariant& group,
+                                  const QVariant& contract)
+{
+    grid::RowColours row{colours.privateRow, colours.text};
+    if (healthCo.toInt() > 0)
+        row.background = colours.healthCoRow;
+    if (group.toInt() > 0)
+        row.background = colours.groupRow;
+    if (contract.toInt() > 0)
+        row.background = colours.contractRow;
+    return row;
+}
+
 grid::RowColours invoiceRowColours(const GridColours& colours, const QString& isHealthInvoice)
 {
     return {isHealthInvoice == QLatin1String("1") ? colours.healthCoRow : colours.privateRow, colours.text};

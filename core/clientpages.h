@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
 // The five grid colours every grid of the client pages is drawn with.
 struct GridColours {
@@ -24,6 +25,11 @@ struct GridColours {
 grid::RowColours eventRowColours(const GridColours& colours, const QString& isHealth, const QString& isGroup,
                            const QString& isContract, const QDate& date, bool showTodayInBlack,
                            const QDate& today = QDate::currentDate());
+
+// A row of a list of clients: the private colours, then the health company,
+// group and contract colours for a payer above 0, the last match winning.
+grid::RowColours clientRowColours(const GridColours& colours, const QVariant& healthCo, const QVariant& group,
+                                  const QVariant& contract);
 
 // An invoice of the account page: health-company invoices in their colour.
 grid::RowColours invoiceRowColours(const GridColours& colours, const QString& isHealthInvoice);

@@ -225,7 +225,7 @@ QList<Command> commandTable()
 
         // Side bar pages
         sidebar("sidebar|User|Log In", 0, "LogIn1Click"),
-        sidebar("sidebar|User|Search for client", 1),
+        sidebar("sidebar|User|Search for client", 1, "ToolButton25Click"),
         needing(sidebar("sidebar|User|Add a client", 5, "ToolButton5Click"), Needs::Connection,
                 QStringLiteral("Please log in first")),
         sidebar("sidebar|User|Search for Server", 3),

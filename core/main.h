@@ -18,6 +18,7 @@
 
 class QAction;
 class QComboBox;
+class QDialog;
 class QDateEdit;
 class QLabel;
 class QMenu;
@@ -263,6 +264,16 @@ public:
     void AttachDataModules();
     // Repaints the client grids in the colours read at activation.
     void ApplyGridColours();
+    // The zoom window, which takes the events and account pages full screen
+    // while it is open (nil when none), and the pages' two zoom buttons:
+    // down while it is open; pressing one then closes it. The zoom window's
+    // unit gives its maker at start-up; the buttons stay disabled until then.
+    QDialog* ZoomWindow = nullptr;
+    QAction* ZoomEventsButton = nullptr;   // "Click to zoom to full screen"
+    QAction* ZoomAccountButton = nullptr;  // "Zoom the patient's account screen"
+    void SetZoomWindowMaker(std::function<std::unique_ptr<QDialog>(bool showAccountPage)> make);
+    void ZoomButtonClick(QAction* pressed);
+    void SetZoomButtonsDown(bool down);
     // Shows the automatic balance notice (set by the balance notice window).
     std::function<void(double)> ShowBalanceNotice;
     // Shows today's to-dos (set by the to-do list window).
@@ -348,10 +359,12 @@ private:
     QAction* actionFor(const Command& command);
     // A list of the side bar items placed under `prefix` ("sidebar|User|").
     QListWidget* commandList(const QString& prefix);
-    // The client page's buttons that open windows, then buttons of its own
-    // still to come (disabled), on a bar that folds away what does not fit.
-    QToolBar* pageButtons(const QString& page, const QStringList& laterHints = {});
+    // The client page's buttons that open windows, on a bar that folds away
+    // what does not fit.
+    QToolBar* pageButtons(const QString& page);
     QToolButton* pageButton(const QString& place);
+    QAction* zoomButton(const QString& hint);
+    std::function<std::unique_ptr<QDialog>(bool showAccountPage)> MakeZoomWindow;
     std::map<QString, QAction*> actionsByHandler_;
     // Where each command is shown, by handler, to enable it when it gets its action.
     std::multimap<QString, QAction*> commandActions_;

@@ -21,6 +21,7 @@
 
 #include <QButtonGroup>
 #include <QDateEdit>
+#include <QDialog>
 #include <QMenu>
 #include <QTableView>
 #include <QFormLayout>
@@ -337,16 +338,6 @@ grid::DataGrid* makeGrid(const QString& layoutKey)
     return grid;
 }
 
-// Buttons of the page's own still to come: shown, disabled.
-void addLaterButtons(QToolBar* bar, const QStringList& hints)
-{
-    for (const QString& hint : hints) {
-        QAction* action = bar->addAction(hint);
-        action->setToolTip(hint);
-        action->setEnabled(false);
-    }
-}
-
 QPushButton* toggle(const QString& caption)
 {
     auto* button = new QPushButton(caption);
@@ -356,7 +347,7 @@ QPushButton* toggle(const QString& caption)
 
 }  // namespace
 
-QToolBar* Tmainform::pageButtons(const QString& page, const QStringList& laterHints)
+QToolBar* Tmainform::pageButtons(const QString& page)
 {
     auto* bar = new QToolBar;
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -368,7 +359,6 @@ QToolBar* Tmainform::pageButtons(const QString& page, const QStringList& laterHi
         action->setToolTip(c.caption());
         bar->addAction(action);
     }
-    addLaterButtons(bar, laterHints);
     return bar;
 }
 
@@ -382,6 +372,52 @@ QToolButton* Tmainform::pageButton(const QString& place)
         }
     }
     qFatal("no command at %s", qPrintable(place));
+}
+
+QAction* Tmainform::zoomButton(const QString& hint)
+{
+    auto* action = new QAction(hint, this);
+    action->setToolTip(hint);
+    action->setCheckable(true);
+    action->setEnabled(false);  // until the zoom window is there
+    connect(action, &QAction::triggered, this, [this, action] { ZoomButtonClick(action); });
+    return action;
+}
+
+void Tmainform::SetZoomWindowMaker(std::function<std::unique_ptr<QDialog>(bool showAccountPage)> make)
+{
+    MakeZoomWindow = std::move(make);
+    ZoomEventsButton->setEnabled(bool(MakeZoomWindow));
+    ZoomAccountButton->setEnabled(bool(MakeZoomWindow));
+}
+
+void Tmainform::SetZoomButtonsDown(bool down)
+{
+    ZoomEventsButton->setChecked(down);
+    ZoomAccountButton->setChecked(down);
+}
+
+void Tmainform::ZoomButtonClick(QAction* pressed)
+{
+    if (!pressed->isChecked()) {
+        if (ZoomWindow)
+            ZoomWindow->reject();
+        SetZoomButtonsDown(false);
+        return;
+    }
+    if (ZoomWindow || !MakeZoomWindow)
+        return;
+    try {
+        std::unique_ptr<QDialog> zoom = MakeZoomWindow(pressed == ZoomAccountButton);
+        ZoomWindow = zoom.get();
+        SetZoomButtonsDown(true);
+        ui::execModal(*zoom);
+        ZoomWindow = nullptr;
+    } catch (const std::exception& e) {
+        ZoomWindow = nullptr;
+        ui::dialogs().info(ExceptionMessage(e));
+    }
+    SetZoomButtonsDown(false);
 }
 
 void Tmainform::buildPersonalPage(QWidget* page)
@@ -557,7 +593,10 @@ void Tmainform::buildEventsPage(QWidget* page)
     body->addWidget(EventsGrid, 1);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(ComboBox1);
-    layout->addWidget(pageButtons(QStringLiteral("Events"), {QStringLiteral("Click to zoom to full screen")}));
+    QToolBar* eventButtons = pageButtons(QStringLiteral("Events"));
+    ZoomEventsButton = zoomButton(QStringLiteral("Click to zoom to full screen"));
+    eventButtons->addAction(ZoomEventsButton);
+    layout->addWidget(eventButtons);
     layout->addLayout(legend);
     layout->addLayout(body, 1);
     auto* bottom = new QHBoxLayout;
@@ -644,7 +683,10 @@ void Tmainform::buildAccountPage(QWidget* page)
     sideBar->setChecked(true);
     connect(sideBar, &QPushButton::toggled, InvoiceOptions, &QWidget::setVisible);
     auto* top = new QHBoxLayout;
-    top->addWidget(pageButtons(QStringLiteral("Account"), {QStringLiteral("Zoom the patient's account screen")}), 1);
+    QToolBar* accountButtons = pageButtons(QStringLiteral("Account"));
+    ZoomAccountButton = zoomButton(QStringLiteral("Zoom the patient's account screen"));
+    accountButtons->addAction(ZoomAccountButton);
+    top->addWidget(accountButtons, 1);
     top->addWidget(sideBar);
     auto* right = new QVBoxLayout;
     right->addLayout(top);

@@ -11,8 +11,10 @@
 #include "bench/scenarios/dataadmin.h"
 #include "bench/scenarios/datalayer.h"
 #include "bench/scenarios/harness.h"
+#include "clients/actived.h"
 #include "clients/clientsearch.h"
 #include "clients/frmpatientnotes.h"
+#include "clients/newpatsearch.h"
 #include "core/common.h"
 #include "core/datamod.h"
 #include "core/datamod2.h"
@@ -32,6 +34,8 @@
 #include "platform/wordproc/editor.h"
 
 #include <QCalendarWidget>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -330,6 +334,100 @@ private:
     db::Transaction bareTransaction_;
     BareQuery bare_;
     grid::DataGrid grid_;
+};
+
+// The search window in surname mode, a word typed into it one key at a time;
+// each key searches and the list is painted before the next. The window's
+// footer counts the clients found, so each search reads every row it finds:
+// so does the bare run, each in a read-only transaction of its own.
+class SearchAsYouTypeScenario : public Scenario {
+public:
+    SearchAsYouTypeScenario(BareDatabase& bare, const QString& word)
+        : word_(word), bareTransaction_(bare.connection),
+          bare_(bare, bareTransaction_, ClientSearch::sql(ClientSearch::Surname))
+    {
+        bareTransaction_.setReadOnly(true);
+    }
+    ~SearchAsYouTypeScenario() override { delete window_; }
+    QString name() const override { return QStringLiteral("2 client search as you type '%1'").arg(word_); }
+    bool interactive() const override { return true; }
+    void beforeProgram() override
+    {
+        if (!window_) {
+            window_ = new TfrmNewPatSearch;
+            window_->show();
+            window_->setMode(ClientSearch::Surname);
+        }
+        window_->Edit1->clear();
+        paintNow(*window_);
+    }
+    void program() override
+    {
+        for (const QChar letter : word_) {
+            window_->Edit1->insert(QString(letter));
+            paintNow(*window_);
+        }
+        if (window_->cxGrid1->isHidden())
+            throw db::Error(QStringLiteral("The search window found nobody for '%1'.").arg(word_));
+    }
+    void bare() override
+    {
+        for (qsizetype typed = 1; typed <= word_.size(); ++typed) {
+            bareTransaction_.start();
+            bare_.read(word_.left(typed).toUpper(), AllRows);
+            bareTransaction_.commit();
+        }
+    }
+
+private:
+    QString word_;
+    db::Transaction bareTransaction_;
+    BareQuery bare_;
+    TfrmNewPatSearch* window_ = nullptr;
+};
+
+// The active/dormant review fetching the clients with no treatment since a
+// date a year before the practice's last working day; the list is painted
+// with its count, which reads every row. The bare run reads every row of
+// the same statement.
+class ActiveDormantScenario : public Scenario {
+public:
+    ActiveDormantScenario(BareDatabase& bare, const QDate& since)
+        : since_(since), bare_(bare, ActiveDormantReview::sql())
+    {
+    }
+    ~ActiveDormantScenario() override { delete window_; }
+    QString name() const override { return QStringLiteral("2 active/dormant review, a year back"); }
+    bool interactive() const override { return true; }
+    void beforeProgram() override
+    {
+        if (!window_) {
+            window_ = new TfrmActiveD;
+            window_->DateTimePicker1->setDate(since_);
+        }
+        window_->Review.IBQuery1.close();
+        paintNow(*window_);
+    }
+    void program() override
+    {
+        window_->FetchClick();
+        paintNow(*window_);
+        if (window_->Review.IBQuery1.isEmpty())
+            throw db::Error(QStringLiteral("The review listed nobody."));
+    }
+    void afterProgram() override
+    {
+        // Nothing was changed: the review's reading ends here.
+        window_->Review.IBQuery1.close();
+        if (window_->Review.IBTransaction1.active())
+            window_->Review.IBTransaction1.commit();
+    }
+    void bare() override { bare_.read(since_, AllRows); }
+
+private:
+    QDate since_;
+    BareQuery bare_;
+    TfrmActiveD* window_ = nullptr;
 };
 
 // ---------------------------------------------------------------- 3. client pages
@@ -1329,7 +1427,9 @@ std::vector<Figure> runScenarios(const QString& practice, int repeats, const QSt
                              QStringLiteral("account number"));
     SearchScenario byIdCode(bare, ClientSearch::IdCode, facts.idCodePrefix,
                             QStringLiteral("ID code '%1'").arg(facts.idCodePrefix));
-    for (Scenario* search : std::initializer_list<Scenario*>{&bySurname, &byAccount, &byIdCode})
+    SearchAsYouTypeScenario asYouType(bare, QStringLiteral("williams"));
+    ActiveDormantScenario review(bare, facts.lastTreatment.addYears(-1));
+    for (Scenario* search : std::initializer_list<Scenario*>{&bySurname, &byAccount, &byIdCode, &asYouType, &review})
         run(*search);
     ClientPagesScenario pages(bare, facts.busiestClient);
     run(pages);

@@ -16,6 +16,8 @@ namespace {
 QList<int> accounts(db::Query& query)
 {
     QList<int> found;
+    if (!query.isOpen())
+        return found;
     for (query.first(); !query.eof(); query.next())
         found << int(query.field(QStringLiteral("ACCNUMBER")).asInteger());
     return found;
@@ -59,7 +61,10 @@ private slots:
         QTest::newRow("account number") << ClientSearch::AccountNumber << "12" << QList<int>{12};
         QTest::newRow("account number with blanks") << ClientSearch::AccountNumber << " 1 " << QList<int>{1};
         QTest::newRow("account number not found") << ClientSearch::AccountNumber << "99" << QList<int>{};
-        QTest::newRow("ID code upper-cased, compared as stored") << ClientSearch::IdCode << "nth0" << QList<int>{1, 4};
+        QTest::newRow("surname underscore is a letter") << ClientSearch::Surname << "sm_th" << QList<int>{};
+        QTest::newRow("a paste longer than any surname") << ClientSearch::Surname << QString(500, 'S') << QList<int>{};
+        QTest::newRow("ID code in any case") << ClientSearch::IdCode << "nth0" << QList<int>{1, 4, 2};
+        QTest::newRow("ID code longer than the column") << ClientSearch::IdCode << QString(15, 'n') << QList<int>{};
     }
     void search()
     {
