@@ -10,7 +10,10 @@ const QString ActiveDormantReview::Dormant = QStringLiteral("Dormant");
 QString ActiveDormantReview::sql()
 {
     // "not exists" rather than "not in": a treatment without an account
-    // would make "not in" false for every client and empty the list.
+    // would make "not in" false for every client and empty the list. The
+    // date is compared as "dat_ + 0" so that each client's treatments are
+    // found by the account's index alone: the date's index would read a
+    // year of every client's treatments once per client.
     return QStringLiteral(
         "select accnumber, title, first, surname, add1,\n"
         "(select max(pattreat.dat_) from pattreat where accnumber = patper.accnumber) as F_1,\n"
@@ -18,7 +21,7 @@ QString ActiveDormantReview::sql()
         "patper.actived\n"
         "from patper\n"
         "where not exists\n"
-        "(select 1 from pattreat where pattreat.accnumber = patper.accnumber and pattreat.dat_ >= :date1)");
+        "(select 1 from pattreat where pattreat.accnumber = patper.accnumber and pattreat.dat_ + 0 >= :date1)");
 }
 
 ActiveDormantReview::ActiveDormantReview(db::Connection& connection)
