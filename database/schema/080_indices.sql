@@ -18,6 +18,12 @@ CREATE INDEX PATPERGROUPACCNU ON PATPER (GROUPACCNU);
 CREATE INDEX PATPERCOMNUMBER ON PATPER (COMNUMBER);
 CREATE INDEX PATPERREG ON PATPER (REG);
 
+/* A client's last treatment and latest appointment (the active/dormant
+   review, the client search's dates): the first entry of the client's
+   account in these descending indices. */
+CREATE DESCENDING INDEX PATTREATACCOUNTLAST ON PATTREAT (ACCNUMBER, DAT_);
+CREATE DESCENDING INDEX DIARYTWOACCOUNTLAST ON DIARYTWO (ACCOUNT, STARTDATE);
+
 /* Payments and practitioner dues are looked up by invoice and treatment
    when invoices are paid, unpaid and deleted. */
 CREATE INDEX PAYMENTINVNUMBER ON PAYMENT (INVNUMBER);
