@@ -43,7 +43,9 @@ void TfrmKestrixZoom::borrowPages()
 void TfrmKestrixZoom::reopenClientLists()
 {
     PatientSelected = true;
-    const QVariant account = DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).value();
+    db::Query& client = DataModule2->Patient_search;
+    const QVariant account =
+        client.isOpen() && !client.isEmpty() ? client.field(QStringLiteral("ACCNUMBER")).value() : QVariant();
     const auto reopen = [&account](db::Query& list, bool& openFlag) {
         try {
             list.close();
