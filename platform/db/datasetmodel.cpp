@@ -4,9 +4,11 @@
 #include "platform/ui/dialogs.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
 #include <QDebug>
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -363,8 +365,7 @@ private:
     {
         const QScopedValueRollback guard(showing_, true);
         QItemSelectionModel* selection = view_.selectionModel();
-        const QModelIndex index =
-            model_ ? model_->index(row, std::max(selection->currentIndex().column(), 0)) : QModelIndex();
+        const QModelIndex index = model_ ? model_->index(row, shownColumn()) : QModelIndex();
         if (!index.isValid()) {
             selection->clear();
             return;
@@ -375,6 +376,22 @@ private:
             return;
         selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         view_.scrollTo(index);
+    }
+
+    // The view's current column, else the first the view shows: a table
+    // neither scrolls to nor moves from a cell of a hidden column.
+    int shownColumn() const
+    {
+        const int current = view_.selectionModel()->currentIndex().column();
+        const auto* table = qobject_cast<const QTableView*>(&view_);
+        if (!table || (current >= 0 && !table->isColumnHidden(current)))
+            return std::max(current, 0);
+        const QHeaderView& header = *table->horizontalHeader();
+        for (int visual = 0; visual < header.count(); ++visual) {
+            if (!header.isSectionHidden(header.logicalIndex(visual)))
+                return header.logicalIndex(visual);
+        }
+        return 0;
     }
 
     // The view's current and selected rows were of the rows replaced: unless

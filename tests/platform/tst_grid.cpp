@@ -508,6 +508,11 @@ private slots:
         const int first = q->fetchedCount();
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
         QTRY_VERIFY(q->fetchedCount() > first);
+        // The dataset moving far down brings its row into sight, whichever
+        // columns show (a table does not scroll to a hidden column's cell).
+        q->setCurrentRow(450);
+        const QModelIndex moved = grid.model().index(450, grid.columnOf(QStringLiteral("NAME")));
+        QTRY_VERIFY(view.viewport()->rect().contains(view.visualRect(moved).center()));
     }
 
     // A grid out of sight keeps a closed dataset's columns for its next
