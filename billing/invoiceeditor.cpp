@@ -30,6 +30,10 @@ TInvEditor::TInvEditor(db::Connection& connection, QWidget* parent)
     lines.setModifySQL(QStringLiteral(
         "update pattreat set dat_ = :DAT_, charge = :CHARGE, line = :LINE where treatnum = :OLD_TREATNUM"));
     lines.setDeleteSQL(QStringLiteral("delete from pattreat where treatnum = :OLD_TREATNUM"));
+    // An edit writes the columns it changed, checked against the line as read:
+    // another station's change to the same line is never undone.
+    lines.setUpdateTable(QStringLiteral("PATTREAT"), QStringLiteral("TREATNUM"),
+                         {QStringLiteral("DAT_"), QStringLiteral("CHARGE"), QStringLiteral("LINE")});
     lines.setKeepRowKey(QStringLiteral("TREATNUM"));
     lines.beforeOpen = [this](db::Query&) { IBTransaction1.ensureStarted(); };
     lines.afterOpen = [this](db::Query& q) {

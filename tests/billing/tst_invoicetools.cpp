@@ -166,8 +166,10 @@ private slots:
         dialogs.expectQuestion(question, Answer::Yes);
         editor.Navigator->button(db::NavigatorButton::Edit)->click();
         typeInto(*editor.ChargeEdit, u"45"_s);
+        p.practice.exec(u"update pattreat set line = 'Changed elsewhere' where treatnum = 1"_s);  // another station
         editor.Navigator->button(db::NavigatorButton::Post)->click();
         QCOMPARE(p.value(u"select charge from pattreat where treatnum = 1"_s).toDouble(), 45.0);
+        QCOMPARE(p.value(u"select line from pattreat where treatnum = 1"_s).toString(), u"Changed elsewhere"_s);
         QCOMPARE(editor.lines.field(u"TREATNUM"_s).asInteger(), 1);  // back on the line after the commit
         QVERIFY_THROWS_EXCEPTION(db::Error, editor.lines.append());  // no lines are added here
     }
