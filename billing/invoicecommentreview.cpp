@@ -3,7 +3,6 @@
 #include "platform/db/fieldbindings.h"
 #include "platform/db/navigator.h"
 #include "platform/db/transaction.h"
-#include "platform/ui/dialogs.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -45,34 +44,17 @@ void TInvoiceCommentReview::showOver(QWidget* area)
     show();
 }
 
-void TInvoiceCommentReview::NavigatorClick(int button)
+void TInvoiceCommentReview::NavigatorClick(int)
 {
     if (!comments_)
         return;
     db::Query& comments = *comments_;
-    db::Transaction& transaction = comments.transaction();
     const QVariant noted = comments.isOpen() && !comments.isEmpty() ? comments.field(QStringLiteral("INVCOMNUM")).value()
                                                                     : QVariant();
-    const auto reopen = [&] {
+    db::commitAndReopen(comments.transaction(), [&] {
         comments.close();
         comments.open();
         if (noted.isValid())
             comments.locate(QStringLiteral("INVCOMNUM"), {noted});
-    };
-    try {
-        if (button == int(db::NavigatorButton::Post))
-            transaction.ensureStarted();
-        if (transaction.active())
-            transaction.commit();
-        reopen();
-    } catch (const std::exception& e) {
-        if (transaction.active())
-            transaction.rollback();
-        try {
-            reopen();
-        } catch (const std::exception&) {
-            // The message below says what went wrong first.
-        }
-        ui::dialogs().info(db::errorText(e));
-    }
+    });
 }
