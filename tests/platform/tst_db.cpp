@@ -17,6 +17,7 @@
 #include <chrono>
 #include <thread>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace db;
@@ -526,6 +527,20 @@ private slots:
         conn().afterConnect = nullptr;
         conn().open();
         QVERIFY(conn().connected());
+    }
+
+    void aServerThatNeverAnswersIsGivenUp()
+    {
+        QTcpServer silent;  // the system accepts for it; it never answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        Connection station;
+        station.setDatabaseName(QStringLiteral("127.0.0.1/%1:/practice.gdb").arg(silent.serverPort()));
+        station.setConnectTimeout(1);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY_THROWS_EXCEPTION(Error, station.open());
+        QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(!station.connected());
     }
 
     void eventsReachTheGuiThread()
