@@ -1,6 +1,7 @@
 #include "platform/db/connection.h"
 
 #include "platform/db/fbapi.h"
+#include "platform/db/statement.h"
 #include "platform/db/transaction.h"
 
 #include <QDebug>
@@ -108,6 +109,8 @@ void Connection::close()
         if (std::find(clients_.begin(), clients_.end(), client) != clients_.end())
             client->connectionClosing();
     }
+    if (statementCache_)
+        statementCache_->clear();
     IAttachment* attachment = attachment_;
     attachment_ = nullptr;
     try {
@@ -166,6 +169,13 @@ void Connection::addClient(ConnectionClient* client)
 void Connection::removeClient(ConnectionClient* client)
 {
     clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+}
+
+detail::StatementCache& Connection::statementCache()
+{
+    if (!statementCache_)
+        statementCache_ = std::make_unique<detail::StatementCache>();
+    return *statementCache_;
 }
 
 namespace {

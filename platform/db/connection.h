@@ -3,10 +3,15 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Firebird {
 class IAttachment;
+}
+
+namespace db::detail {
+class StatementCache;
 }
 
 namespace db {
@@ -105,6 +110,7 @@ public:
     Firebird::IAttachment* handle() const { return attachment_; }
     void addClient(ConnectionClient* client);
     void removeClient(ConnectionClient* client);
+    detail::StatementCache& statementCache();
 
 private:
     QString databaseName_;
@@ -114,6 +120,7 @@ private:
     Firebird::IAttachment* attachment_ = nullptr;
     Transaction* defaultTransaction_ = nullptr;
     std::vector<ConnectionClient*> clients_;
+    std::unique_ptr<detail::StatementCache> statementCache_;
 };
 
 // On SIGINT and SIGTERM the client library shuts down every attachment of

@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QTime>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -213,7 +214,17 @@ Statement::Statement(Connection& connection, QString sql, QStringList paramNames
 {
 }
 
-Statement::~Statement() { release(); }
+// Still prepared, it goes to the connection for the next statement of its text.
+Statement::~Statement()
+{
+    if (statement_ && type_ != isc_info_sql_stmt_ddl && connection_.connected()) {
+        connection_.statementCache().put(sql_, {statement_, inputMetadata_, outputMetadata_, std::move(columns_),
+                                                std::move(inputs_), type_, preparation_, int(outputBuffer_.size())});
+        statement_ = nullptr;
+        inputMetadata_ = outputMetadata_ = nullptr;
+    }
+    release();
+}
 
 void Statement::release()
 {
@@ -279,6 +290,11 @@ void Statement::prepare(Transaction& transaction)
     if (statement_)
         return;
     connection_.checkConnected();
+    StatementCache::Prepared kept;
+    if (connection_.statementCache().take(sql_, kept)) {
+        adopt(kept);
+        return;
+    }
     const QByteArray text = sql_.toUtf8();
     IStatement* statement = nullptr;
     IMessageMetadata* input = nullptr;
@@ -304,10 +320,21 @@ void Statement::prepare(Transaction& transaction)
         inputs_.clear();
         throw;
     }
-    statement_ = statement;
-    inputMetadata_ = input;
-    outputMetadata_ = output;
-    preparation_ = ++lastPreparation;
+    StatementCache::Prepared made{statement, input, output, std::move(columns_), std::move(inputs_), type_,
+                                  ++lastPreparation, int(outputBuffer_.size())};
+    adopt(made);
+}
+
+void Statement::adopt(StatementCache::Prepared& prepared)
+{
+    statement_ = prepared.statement;
+    inputMetadata_ = prepared.input;
+    outputMetadata_ = prepared.output;
+    columns_ = std::move(prepared.columns);
+    inputs_ = std::move(prepared.inputs);
+    type_ = prepared.type;
+    preparation_ = prepared.preparation;
+    outputBuffer_ = QByteArray(prepared.outputLength, '\0');
     if (int(inputs_.size()) != paramNames_.size()) {
         // Only when the statement itself has markers we did not see, e.g. in
         // text that the parser had been told to leave alone.
@@ -526,6 +553,9 @@ void Statement::closeCursor(IResultSet* cursor)
 void Statement::execute(Transaction& transaction, const ParamSource& params, std::vector<QVariant>* outRow)
 {
     prepare(transaction);
+    // Statements kept prepared may name what this one changes.
+    if (type_ == isc_info_sql_stmt_ddl)
+        connection_.statementCache().clear();
     IMessageMetadata* input = bind(transaction, params);
     const bool hasOutput = !columns_.empty();
     fb::call([&](fb::Status* st) {
@@ -606,6 +636,48 @@ void Statement::decodeRow(const QByteArray& buffer, std::vector<QVariant>& row) 
             break;
         }
     }
+}
+
+StatementCache::~StatementCache() { clear(); }
+
+bool StatementCache::take(const QString& sql, Prepared& prepared)
+{
+    const auto found = std::find_if(kept_.begin(), kept_.end(), [&](const auto& entry) { return entry.first == sql; });
+    if (found == kept_.end())
+        return false;
+    prepared = std::move(found->second);
+    kept_.erase(found);
+    return true;
+}
+
+void StatementCache::put(const QString& sql, Prepared prepared)
+{
+    kept_.emplace_front(sql, std::move(prepared));
+    while (kept_.size() > capacity) {
+        free(kept_.back().second);
+        kept_.pop_back();
+    }
+}
+
+void StatementCache::clear()
+{
+    for (auto& entry : kept_)
+        free(entry.second);
+    kept_.clear();
+}
+
+void StatementCache::free(Prepared& prepared)
+{
+    for (IMessageMetadata* metadata : {prepared.input, prepared.output}) {
+        if (metadata)
+            metadata->release();
+    }
+    try {
+        fb::call([&](fb::Status* st) { prepared.statement->free(st); });
+    } catch (const Error&) {
+        prepared.statement->release();
+    }
+    prepared = {};
 }
 
 QByteArray readBlob(Connection& connection, Transaction& transaction, const ISC_QUAD& id)

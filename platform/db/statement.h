@@ -12,6 +12,8 @@
 #include <QVariant>
 
 #include <functional>
+#include <list>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -66,6 +68,43 @@ struct Column {
     bool isUnicodeText() const;
 };
 
+// Statements whose owners let them go, still prepared, kept by their
+// connection for the next statement of the same text: a window made again
+// prepares nothing. Each is used by one statement at a time. Let go of when
+// the connection closes, and before a statement that changes the database's
+// metadata runs (a table's columns may be other afterwards).
+class StatementCache {
+public:
+    struct Prepared {
+        Firebird::IStatement* statement = nullptr;
+        Firebird::IMessageMetadata* input = nullptr;
+        Firebird::IMessageMetadata* output = nullptr;
+        std::vector<Column> columns;
+        std::vector<Column> inputs;
+        unsigned type = 0;
+        quint64 preparation = 0;
+        int outputLength = 0;
+    };
+
+    StatementCache() = default;
+    ~StatementCache();
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    // Gives up the statement prepared from `sql`, when one is kept.
+    bool take(const QString& sql, Prepared& prepared);
+    // Keeps it; the least recently kept goes beyond `capacity`.
+    void put(const QString& sql, Prepared prepared);
+    void clear();
+    int size() const { return int(kept_.size()); }
+
+    static constexpr size_t capacity = 100;
+
+private:
+    static void free(Prepared& prepared);
+    std::list<std::pair<QString, Prepared>> kept_;  // the latest first
+};
+
 class Statement {
 public:
     using ParamSource = std::function<QVariant(int position, const QString& name)>;
@@ -114,6 +153,7 @@ private:
     // Fills inputBuffer_ and gives the layout it is in (null without inputs).
     Firebird::IMessageMetadata* bind(Transaction& transaction, const ParamSource& params);
     InputType inputTypeOf(const QVariant& value, const Column& declared) const;
+    void adopt(StatementCache::Prepared& prepared);
     void makeInputLayout(const std::vector<InputType>& types);
     void releaseInputLayout();
     void decodeRow(const QByteArray& buffer, std::vector<QVariant>& row) const;

@@ -888,6 +888,53 @@ private slots:
         QCOMPARE(countRows(QStringLiteral("PEOPLE")), 50);
     }
 
+    // A statement let go stays prepared on its connection for the next of
+    // its text (the next window of a kind), one user at a time; a change of
+    // the metadata, and closing the connection, let go of what is kept.
+    void statementsStayPreparedForTheNextOfTheirText()
+    {
+        scratch->exec(QStringLiteral("insert into PEOPLE (ID, NAME) values (1, 'Ann')"));
+        scratch->exec(QStringLiteral("insert into PEOPLE (ID, NAME) values (2, 'Bob')"));
+        const QString sql = QStringLiteral("select * from PEOPLE where ID = ?");
+        Transaction& t = scratch->transaction();
+        t.ensureStarted();
+        quint64 first = 0;
+        {
+            detail::Statement made(conn(), sql, {QStringLiteral("ID")});
+            made.prepare(t);
+            first = made.preparation();
+        }
+        {
+            detail::Statement again(conn(), sql, {QStringLiteral("ID")});
+            again.prepare(t);
+            QCOMPARE(again.preparation(), first);
+            detail::Statement beside(conn(), sql, {QStringLiteral("ID")});
+            beside.prepare(t);
+            QVERIFY(beside.preparation() != first);  // the kept one is in use
+        }
+
+        const auto nameOfRow = [&](int id) {
+            Query q(conn());
+            q.setSQL(QStringLiteral("select * from PEOPLE where ID = :ID"));
+            q.setParam(QStringLiteral("ID"), id);
+            q.open();
+            return QStringList{q.field(QStringLiteral("NAME")).asString(), QString::number(q.fieldCount())};
+        };
+        QCOMPARE(nameOfRow(1), (QStringList{QStringLiteral("Ann"), QStringLiteral("8")}));
+        QCOMPARE(nameOfRow(2), (QStringList{QStringLiteral("Bob"), QStringLiteral("8")}));
+        t.commit();
+        scratch->exec(QStringLiteral("alter table PEOPLE add EXTRA integer"));
+        QCOMPARE(nameOfRow(2), (QStringList{QStringLiteral("Bob"), QStringLiteral("9")}));
+
+        conn().close();
+        conn().open();
+        t.ensureStarted();
+        detail::Statement reconnected(conn(), sql, {QStringLiteral("ID")});
+        reconnected.prepare(t);
+        QVERIFY(reconnected.preparation() != first);
+        QCOMPARE(nameOfRow(1).first(), QStringLiteral("Ann"));
+    }
+
     void eventAlerterSurvivesAThrowingHandler()
     {
         EventAlerter alerter(conn());
