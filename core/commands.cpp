@@ -209,9 +209,13 @@ QList<Command> commandTable()
         needing(item("toolbar|Backup", "BackupToolButtonClick"), Needs::Connection,
                 QStringLiteral("Please Log In before backing up")),
         item("toolbar|Restore", "DoRestoreClick"),
-        item("toolbar|&Search for client", "ToolButton25Click"),
+        // The search and the review read the practice at once: without a
+        // login they would show a database error at every key.
+        needing(item("toolbar|&Search for client", "ToolButton25Click"), Needs::Connection,
+                QStringLiteral("Please log in first")),
         item("toolbar|Word Processor", "ToolButton8Click"),
-        item("toolbar|Active/Dormant", "ToolButton36Click"),
+        needing(item("toolbar|Active/Dormant", "ToolButton36Click"), Needs::Connection,
+                QStringLiteral("Please log in first")),
         withRight(item("toolbar|Diary", "ToolButton9Click"), 0,
                   QStringLiteral("You are not authorised to access this information"), BoxKind::Warning),
         item("toolbar|Swap Practice", "SwapPracticeClick"),
@@ -225,7 +229,8 @@ QList<Command> commandTable()
 
         // Side bar pages
         sidebar("sidebar|User|Log In", 0, "LogIn1Click"),
-        sidebar("sidebar|User|Search for client", 1, "ToolButton25Click"),
+        needing(sidebar("sidebar|User|Search for client", 1, "ToolButton25Click"), Needs::Connection,
+                QStringLiteral("Please log in first")),
         needing(sidebar("sidebar|User|Add a client", 5, "ToolButton5Click"), Needs::Connection,
                 QStringLiteral("Please log in first")),
         sidebar("sidebar|User|Search for Server", 3),

@@ -75,17 +75,27 @@ private slots:
         QCOMPARE(mayRun(tableCommand(handler), state), kind < 0);
     }
 
-    void sideBarAddNeedsALogin()
+    // Commands whose windows read the practice at once say so before a login.
+    void commandsNeedingALogin_data()
     {
-        Command add;
+        QTest::addColumn<QString>("place");
+        QTest::newRow("side bar add") << "sidebar|User|Add a client";
+        QTest::newRow("side bar search") << "sidebar|User|Search for client";
+        QTest::newRow("toolbar search") << "toolbar|&Search for client";
+        QTest::newRow("toolbar review") << "toolbar|Active/Dormant";
+    }
+    void commandsNeedingALogin()
+    {
+        QFETCH(QString, place);
+        Command command;
         for (const Command& c : commandTable()) {
-            if (c.place == QLatin1String("sidebar|User|Add a client"))
-                add = c;
+            if (c.place == place)
+                command = c;
         }
-        QCOMPARE(add.tag, 5);
+        QCOMPARE(command.place, place);
         ScriptedDialogs dialogs;
         dialogs.expect(BoxKind::Info, "Please log in first");
-        QVERIFY(!mayRun(add, CommandState{}));
+        QVERIFY(!mayRun(command, CommandState{}));
     }
 
     void commandsWithoutWindowsStayDisabled()
