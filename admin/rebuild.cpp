@@ -314,13 +314,16 @@ void Rebuild::pumpTable(const QString& table, const QStringList& columns, PumpSt
     db::Query target(work_->target, work_->writes.get());
     QStringList params;
     for (int i = 1; i <= columns.size(); ++i)
-        params << QStringLiteral(":P%1").arg(i);
-    target.setSQL(QStringLiteral("insert into %1 (%2) values (%3)")
-                      .arg(quoted(table), quotedList(columns), params.join(QStringLiteral(", "))));
+        params << QStringLiteral("P%1").arg(i);
+    target.setSQL(QStringLiteral("insert into %1 (%2) values (:%3)")
+                      .arg(quoted(table), quotedList(columns), params.join(QStringLiteral(", :"))));
     try {
         source.setSQL(QStringLiteral("select count(*) from %1").arg(quoted(table)));
         source.open();
         status.tableRows = source.fieldAt(0).asInteger();
+        source.close();
+        // One row held at a time, however big the table.
+        source.setForwardOnly(true);
         source.setSQL(QStringLiteral("select %1 from %2").arg(quotedList(columns), quoted(table)));
         source.open();
     } catch (const std::exception& e) {
@@ -340,7 +343,7 @@ void Rebuild::pumpTable(const QString& table, const QStringList& columns, PumpSt
         }
         try {
             for (int i = 0; i < columns.size(); ++i)
-                target.setParam(QStringLiteral("P%1").arg(i + 1), source.fieldAt(i).value());
+                target.setParam(params[i], source.fieldAt(i).value());
             work_->writes->ensureStarted();
             target.execSQL();
             ++sinceCommit;

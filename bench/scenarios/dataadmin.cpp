@@ -29,7 +29,7 @@ namespace {
 const QString User = QStringLiteral("SYSDBA");
 constexpr int LetterCount = 200;
 // A tool run by hand that has not finished in this time has hung.
-constexpr int ToolTimeoutMs = 30 * 60 * 1000;
+constexpr int ToolTimeoutMs = 10 * 60 * 1000;
 
 QString quoted(QString identifier)
 {
@@ -83,7 +83,10 @@ public:
     QString file(const QString& relative) const { return dir_.filePath(relative); }
     QString practice() const { return file(QStringLiteral("DATA/practice.gdb")); }
     const QStringList& letters() const { return letters_; }
-    double practiceMb() const { return double(QFileInfo(practice()).size()) / (1024.0 * 1024.0); }
+    static QString megabytes(const QString& file)
+    {
+        return QString::number(double(QFileInfo(file).size()) / (1024.0 * 1024.0), 'f', 0);
+    }
 
 private:
     // Letters of a few pages each, as the letters window saves them.
@@ -138,13 +141,14 @@ protected:
 
 class BackupScenario : public AdminScenario {
 public:
-    using AdminScenario::AdminScenario;
-    QString name() const override
+    explicit BackupScenario(AdminFolder& folder)
+        : AdminScenario(folder),
+          name_(QStringLiteral("A1 back up a %1 MB practice: service, daily copy, ZIP with %2 letters")
+                    .arg(AdminFolder::megabytes(folder.practice()))
+                    .arg(LetterCount))
     {
-        return QStringLiteral("A1 back up a %1 MB practice: service, daily copy, ZIP with %2 letters")
-            .arg(folder_.practiceMb(), 0, 'f', 0)
-            .arg(LetterCount);
     }
+    QString name() const override { return name_; }
     void program() override
     {
         admin::BackupJob job(live_, QStringLiteral("localhost:") + folder_.practice(), User, QString());
@@ -178,6 +182,7 @@ public:
 
 private:
     QString archive() const { return folder_.file(QStringLiteral("backups/practice.zip")); }
+    const QString name_;
     void clearOutput()
     {
         removeFile(archive());
@@ -195,11 +200,9 @@ public:
     explicit RestoreScenario(AdminFolder& folder) : AdminScenario(folder)
     {
         db::Services::forDatabase(folder.practice(), User, QString()).backup({folder.practice(), backup()}, {});
+        name_ = QStringLiteral("A2 restore the practice from its %1 MB backup file").arg(AdminFolder::megabytes(backup()));
     }
-    QString name() const override
-    {
-        return QStringLiteral("A2 restore a %1 MB practice from its backup file").arg(folder_.practiceMb(), 0, 'f', 0);
-    }
+    QString name() const override { return name_; }
     // Restored beside the practice, swapped in, and the practice opened.
     void program() override
     {
@@ -224,6 +227,7 @@ public:
 private:
     QString backup() const { return folder_.file(QStringLiteral("backups/practice.GBK")); }
     QString restored() const { return folder_.file(QStringLiteral("bare/restored.gdb")); }
+    QString name_;
 };
 
 // ---------------------------------------------------------------- A3 repair
