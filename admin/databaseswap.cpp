@@ -41,6 +41,17 @@ void syncFolder(const QString& folder)
     }
 }
 
+// Puts what the system still holds of `file` on disk; errno on failure.
+int syncFile(const QString& file)
+{
+    const int fd = ::open(native(file).constData(), O_RDONLY);
+    if (fd < 0)
+        return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
 // A complete copy of `from` at `to`, on disk before it returns; errno on failure.
 int copyWhole(const QString& from, const QString& to)
 {
@@ -146,6 +157,9 @@ void DatabaseSwap::replaceWith(const QString& replacement)
         failWith(errno, replacement);
     if (::stat(native(live_).constData(), &st) != 0)
         failWith(errno, live_);
+    // The replacement whole on disk before it takes the practice's name.
+    if (const int error = syncFile(replacement))
+        failWith(error, replacement);
 
     // The live file also takes the ".BAK" name (a second link to it) before
     // the new file takes the live name in one rename: the practice's name

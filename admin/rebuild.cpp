@@ -4,6 +4,7 @@
 #include "database/schema.h"
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
+#include "platform/db/services.h"
 #include "platform/db/transaction.h"
 #include "platform/settings/paths.h"
 #include "platform/ui/dialogs.h"
@@ -109,6 +110,11 @@ QString Rebuild::temporaryDatabaseName() const
 
 db::Connection& Rebuild::newDatabase() { return work_->target; }
 
+db::Services Rebuild::temporaryServices() const
+{
+    return db::Services::forDatabase(temporaryDatabaseName(), live_.userName(), live_.password());
+}
+
 void Rebuild::countError(const QString& message, const QString& table)
 {
     ++errors_;
@@ -155,6 +161,14 @@ bool Rebuild::prepare()
                                   .arg(QString::fromLocal8Bit(std::strerror(error))));
     }
     DatabaseSwap(liveFile()).matchAccess(temp);
+    // The new database is scratch until it is swapped in: it is written
+    // without forced writes (each commit of the copy would otherwise wait for
+    // the disk) and switched back before the swap. Should the switch fail,
+    // the copy is only slower.
+    try {
+        temporaryServices().setForcedWrites(db::Services::serverPath(temporaryDatabaseName()), false);
+    } catch (const std::exception&) {
+    }
 
     work_ = std::make_unique<Work>();
     work_->target.setDatabaseName(temporaryDatabaseName());
@@ -438,6 +452,7 @@ bool Rebuild::swap()
     work_->end();
     try {
         work_->target.close();
+        temporaryServices().setForcedWrites(db::Services::serverPath(temporaryDatabaseName()), true);
     } catch (const std::exception& e) {
         ui::dialogs().info(db::errorText(e));
         return false;

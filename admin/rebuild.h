@@ -19,6 +19,7 @@
 
 namespace db {
 class Connection;
+class Services;
 class Transaction;
 }
 
@@ -100,6 +101,7 @@ private:
     void stampVersion();
     void setTriggers(bool active);
     void countError(const QString& message, const QString& table = QString());
+    db::Services temporaryServices() const;
 
     db::Connection& live_;
     RebuildKind kind_;

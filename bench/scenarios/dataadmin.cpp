@@ -336,11 +336,14 @@ public:
         removeFile(folder_.file(QStringLiteral("DATA/practice.BAK")));
     }
     // The master copied, every row read in one snapshot and inserted, the
-    // generators set.
+    // generators set, forced writes on again.
     void bare() override
     {
         if (!QFile::copy(QStringLiteral(KX_MASTER_DB), copy()))
             throw db::Error(QStringLiteral("cannot copy the master to %1").arg(copy()));
+        // Written without forced writes while it is filled, as the repair does.
+        const db::Services services = db::Services::forDatabase(copy(), User, QString());
+        services.setForcedWrites(copy(), false);
         db::Connection target;
         pointAt(target, copy());
         target.open();
@@ -362,6 +365,8 @@ public:
         writes.commit();
         reads.rollback();
         live_.close();
+        target.close();
+        services.setForcedWrites(copy(), true);
     }
     void afterBare() override { removeFile(copy()); }
 

@@ -470,6 +470,18 @@ void Services::checkRestoreFinished(const RestoreOptions& options) const
         throw Error(unfinished);
 }
 
+void Services::setForcedWrites(const QString& database, bool on) const
+{
+    ServiceAttachment service(host_, userName_, password_, connectTimeout_);
+    service.start([&](fb::Status* st, IXpbBuilder* spb) {
+        spb->insertTag(st, isc_action_svc_properties);
+        insertText(st, spb, isc_spb_dbname, database);
+        const unsigned char mode = on ? isc_spb_prp_wm_sync : isc_spb_prp_wm_async;
+        spb->insertBytes(st, isc_spb_prp_write_mode, &mode, 1);
+    });
+    service.readLines({});
+}
+
 void Services::validate(const QString& database, const ValidationOptions& options, const ServiceOutput& output) const
 {
     const auto run = [&](int flags, const auto& read) {

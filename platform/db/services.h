@@ -118,6 +118,11 @@ public:
     void backup(const BackupOptions& options, const ServiceOutput& output = {}) const;
     void restore(const RestoreOptions& options, const ServiceOutput& output = {}) const;
     void validate(const QString& database, const ValidationOptions& options, const ServiceOutput& output = {}) const;
+    // Forced writes on `database` (a path as the server sees it): on, each
+    // page is on disk when the write returns; off, the system writes it
+    // when it likes. For a scratch database that nobody attaches while it
+    // is switched.
+    void setForcedWrites(const QString& database, bool on) const;
 
     DatabasesInUse databasesInUse() const;
     // Whether the server has `database` (a path as the server sees it) open.

@@ -131,6 +131,8 @@ private slots:
         QCOMPARE(progressCalls, 125);
         // The version is the update's business, not the repair's.
         QCOMPARE(value(live, "select ver from config").toString(), QString("2.3.0.0"));
+        // Filled without forced writes, it takes the practice's place with them.
+        QCOMPARE(value(live, "select mon$forced_writes from mon$database").toInt(), 1);
     }
 
     // Rows the fresh master refuses (a damaged table: duplicate keys once

@@ -131,6 +131,22 @@ private slots:
         QVERIFY2(lines.isEmpty(), qPrintable(lines.join(u'\n')));
     }
 
+    void forcedWritesAreSwitchedOffAndOnAgain()
+    {
+        scratch->connection().close();
+        const auto forcedWrites = [&] {
+            scratch->connection().open();
+            const QVariant value = testing::valueOf(scratch->connection(),
+                                                    QStringLiteral("select mon$forced_writes from mon$database"));
+            scratch->connection().close();
+            return value.toInt();
+        };
+        for (const bool on : {false, true}) {
+            local().setForcedWrites(scratch->path(), on);
+            QCOMPARE(forcedWrites(), int(on));
+        }
+    }
+
     void theOpenDatabaseIsInUse()
     {
         QVERIFY(local().inUse(scratch->path()));
