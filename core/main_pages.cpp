@@ -718,13 +718,14 @@ void Tmainform::buildGroupsPage(QWidget* page)
     GroupDate = new QDateEdit(QDate::currentDate());
     GroupDate->setCalendarPopup(true);
     GroupDate->setDisplayFormat(ui::shortDateFormat());
-    auto* buttons = new QHBoxLayout;
+    // A tool bar, so that on a narrow screen the buttons that do not fit
+    // move into its extension menu instead of widening the window.
+    auto* buttons = new QToolBar;
     buttons->addWidget(GroupDate);
     for (const char* place : {"page|Groups|Add group", "page|Groups|Preview Uninvoiced Group Treatments",
                               "page|Groups|Create Individual Group Invoices", "page|Groups|Invoice dated items",
                               "page|Groups|Group account screen", "page|Groups|Click to create a Group letter"})
         buttons->addWidget(pageButton(QLatin1String(place)));
-    buttons->addStretch();
     auto* invoiceButtons = new QHBoxLayout;
     for (const char* place : {"page|Groups|Select Invoice Comment for highlighted Invoice", "page|Groups|Edit selected Invoice"})
         invoiceButtons->addWidget(pageButton(QLatin1String(place)));
@@ -747,7 +748,7 @@ void Tmainform::buildGroupsPage(QWidget* page)
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(GroupsGrid, 1);
     layout->addWidget(GroupChoice);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     layout->addWidget(GroupDetailGrid, 1);
     layout->addLayout(invoiceButtons);
 }

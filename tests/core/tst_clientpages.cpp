@@ -141,6 +141,17 @@ private slots:
         QCOMPARE(balanceNeedsNotice(balance), notice);
     }
 
+    // With a client's pages up the window still fits a 1280-pixel laptop
+    // screen: no row of a page may force it wider.
+    void loggedInWindowFitsALaptopScreen()
+    {
+        ClientPages pages;
+        pages.makeCurrent(7);
+        QVERIFY(mainform->PageControl1->isVisibleTo(mainform));
+        const int width = mainform->minimumSizeHint().width();
+        QVERIFY2(width <= 1280, qPrintable(QStringLiteral("minimum width %1").arg(width)));
+    }
+
     void pageGuards()
     {
         ClientPages pages;
