@@ -210,7 +210,8 @@ BEGIN
 END^
 
 /* Deletes the invoice's payments and the practitioners' dues recorded from
-   them, and returns the invoice to unpaid. */
+   them, and returns the invoice to unpaid. Money received beyond the invoice
+   stays on the account as a logged payment. */
 CREATE PROCEDURE UNPAY_INVOICE (INVOICE INTEGER)
 AS
 BEGIN
@@ -221,6 +222,12 @@ BEGIN
   UPDATE PAYMENT SET PAYOVER = COALESCE(PAYOVER, 0) + COALESCE(PAYAMOUNT, 0), PAYAMOUNT = 0,
                      INVNUMBER = NULL, PAYTYPE = NULL
     WHERE INVNUMBER = :INVOICE AND PAYTYPE = 'C';
+  /* What a payment held beyond the invoice (its over-payment, as much of it
+     as is not used on another invoice yet) was received all the same: the
+     payment stays, with its date, method and paying-in slip, as that much
+     logged to the account; only the part that paid this invoice goes. */
+  UPDATE PAYMENT SET PAYAMOUNT = 0, INVNUMBER = NULL
+    WHERE INVNUMBER = :INVOICE AND PAYOVER > 0;
   DELETE FROM PAYMENT WHERE INVNUMBER = :INVOICE;
   UPDATE PATTREAT SET AMOUNT = 0 WHERE INVNUMBER = :INVOICE;
   UPDATE INVOICE SET DATEPAID = NULL, PARTPAID = 0, PAID = NULL, PAYNUMBER = NULL

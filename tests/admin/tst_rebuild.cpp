@@ -9,6 +9,7 @@
 #include "support/temp_practice.h"
 
 #include "platform/db/query.h"
+#include "platform/money.h"
 
 #include <QFile>
 #include <QtTest>
@@ -110,6 +111,29 @@ private slots:
         old.open();
         QVERIFY(testing::storedColumns(old, "PATPER").contains("OLDCOLUMN"));
         QCOMPARE(value(old, "select ver from config").toString(), QString("2.3.0.0"));
+    }
+
+    // A practice made before a procedure was mended gets the mended one from
+    // the update: here unpaying an over-paid invoice, which once deleted the
+    // money received beyond the invoice and now leaves it on the account.
+    void updateBringsTheCurrentProcedures()
+    {
+        kxtest::ScriptedDialogs dialogs;
+        testing::TempPractice practice;
+        practice.exec("alter procedure UNPAY_INVOICE (INVOICE integer) as begin "
+                      "delete from PAYMENT where INVNUMBER = :INVOICE; "
+                      "update INVOICE set DATEPAID = null, PARTPAID = 0 where INVNUMBER = :INVOICE; end");
+        practice.exec("insert into invoice (invnumber, accnumber, dat_, datepaid) values (1, 7, current_date, current_date)");
+        practice.exec("insert into payment (paynumber, accnumber, invnumber, paydate, payamount, payover) "
+                      "values (1, 7, 1, current_date, 100, 20)");
+        db::Connection& live = practice.connection();
+
+        Rebuild update(live, RebuildKind::MetadataUpdate);
+        QVERIFY(rebuild(update));
+
+        practice.exec("execute procedure UNPAY_INVOICE 1");
+        QCOMPARE(Money::fromVariant(value(live, "select payover from payment where invnumber is null")),
+                 Money::fromDouble(20));
     }
 
     // A repair copies every row of every table into the fresh master.

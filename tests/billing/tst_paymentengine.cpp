@@ -54,6 +54,16 @@ public:
     // Everything received on the account: what each row applied and what it left over.
     Money received() { return Money::fromVariant(value(u"select sum(payamount + payover) from payment"_s)); }
     int rows() { return value(u"select count(*) from payment"_s).toInt(); }
+    // What client 7 holds (positive) or owes (negative).
+    Money balance()
+    {
+        db::Transaction read(connection());
+        db::StoredProc balance(connection(), &read);
+        balance.setProcedureName(u"PATBALANCE"_s);
+        balance.setParam(u"ACCOUNT"_s, 7);
+        balance.execProc();
+        return Money::fromVariant(balance.output(u"BALANCE1"_s));
+    }
 };
 
 }  // namespace
@@ -246,6 +256,60 @@ private slots:
         QVERIFY(second.pay(payingInvoice100(15, returned)).settles());
         again.commit();
         QCOMPARE(p.received(), before + pounds(15));
+    }
+
+    // Unpaying an invoice paid with more than it was for: the part that paid
+    // it goes; what was received beyond it stays on the account as a logged
+    // payment of its day and slip (less what of it paid another invoice since).
+    void unpayingKeepsWhatWasReceivedBeyondTheInvoice_data()
+    {
+        QTest::addColumn<double>("tendered");
+        QTest::addColumn<double>("usedElsewhere");  // of the excess, on invoice 101 before the unpay
+        QTest::addColumn<double>("logged");         // left on the account
+        QTest::newRow("exact") << 100.0 << 0.0 << 0.0;
+        QTest::newRow("over-paid") << 120.0 << 0.0 << 20.0;
+        QTest::newRow("part of the excess used since") << 120.0 << 15.0 << 5.0;
+    }
+    void unpayingKeepsWhatWasReceivedBeyondTheInvoice()
+    {
+        QFETCH(double, tendered);
+        QFETCH(double, usedElsewhere);
+        QFETCH(double, logged);
+        Practice p(100, 0, 0);
+        const Money before = p.received();
+        db::Transaction transaction(p.connection());
+        PaymentEngine engine(transaction, billing::InvoiceAmount::Lines);
+        Tender paying = payingInvoice100(tendered);
+        paying.method = u"Cheque"_s;
+        engine.pay(paying);
+        transaction.commit();
+        const int over = p.value(u"select paynumber from payment where invnumber = 100"_s).toInt();
+        p.exec(u"update payment set bankslip = 8 where paynumber = %1"_s.arg(over));
+        if (usedElsewhere > 0) {
+            p.exec(u"insert into invoice (invnumber, accnumber, dat_) values (101, 7, current_date)"_s);
+            p.exec(u"insert into pattreat (treatnum, accnumber, dat_, line, charge, invnumber) "
+                   "values (3, 7, current_date, 'Review', %1, 101)"_s.arg(usedElsewhere));
+            Tender credit;
+            credit.account = 7;
+            credit.invoice = 101;
+            credit.creditFrom = over;
+            QVERIFY(engine.pay(credit).settles());
+            transaction.commit();
+        }
+
+        p.exec(u"execute procedure UNPAY_INVOICE 100"_s);
+        QCOMPARE(p.value(u"select count(*) from payment where invnumber = 100"_s).toInt(), 0);
+        // Only the 100.00 that paid invoice 100 is gone.
+        QCOMPARE(p.received(), before + pounds(tendered - 100));
+        QCOMPARE(Money::fromVariant(p.value(u"select sum(payover) from payment where invnumber is null"_s)),
+                 pounds(logged));
+        QCOMPARE(Money::fromVariant(p.value(u"select sum(payamount) from payment where invnumber is null"_s)), Money());
+        if (logged > 0) {
+            QCOMPARE(p.value(u"select methodpay || ':' || bankslip from payment where invnumber is null"_s).toString(),
+                     u"Cheque:8"_s);
+        }
+        // The account owes the invoice again, less what it holds as credit.
+        QCOMPARE(p.balance(), pounds(logged - 100));
     }
 
     void contractAmount()
