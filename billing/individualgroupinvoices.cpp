@@ -93,40 +93,46 @@ void TfrmIndividualGroupInvoices::FormActivate()
     }
 }
 
-void TfrmIndividualGroupInvoices::InvoiceAndPrintClick()
+std::vector<billing::RunAccount> TfrmIndividualGroupInvoices::selectedMembers()
 {
     QVariantList selected = MembersGrid->selectedKeys();
     if (selected.isEmpty() && members.isOpen() && !members.isEmpty())
         selected << members.field(QStringLiteral("ACCNUMBER")).value();
-    int count = 0;
-    Money total;
-    for (const QVariant& member : selected) {
-        std::optional<billing::MemberInvoicing::Invoiced> invoiced;
-        try {
-            invoiced = invoicing.createInvoice(IndividualGroup, member.toInt(), IndividualUpTo);
-        } catch (const std::exception& e) {
-            ui::dialogs().info(db::errorText(e));
-            continue;
-        }
-        if (!invoiced)
-            continue;  // invoiced meanwhile: nothing made
-        ++count;
-        total += invoiced->total;
-        TGroupInvoice document;
-        document.InvoiceNumber = invoiced->invoice;
-        document.GroupAccount = IndividualGroup;
-        // A printer that fails stops the invoicing; what is made is counted.
-        if (!document.Print())
-            break;
+    std::vector<billing::RunAccount> chosen;
+    for (const QVariant& key : selected) {
+        const auto text = [&](const char* column) {
+            return members.lookup(QStringLiteral("ACCNUMBER"), {key}, QLatin1String(column)).toString();
+        };
+        billing::RunAccount member;
+        member.account = key.toInt();
+        member.name = (text("FIRST") + QLatin1Char(' ') + text("SURNAME")).trimmed();
+        chosen.push_back(member);
     }
+    return chosen;
+}
+
+void TfrmIndividualGroupInvoices::InvoiceAndPrintClick()
+{
+    const std::vector<billing::RunAccount> chosen = selectedMembers();
+    invoicing.failed = [](const billing::RunAccount&, const QString& error) { ui::dialogs().info(error); };
+    // A printer that fails stops the invoicing; what is made is counted.
+    invoicing.print = [this](int invoice, const billing::RunAccount&) {
+        TGroupInvoice document;
+        document.InvoiceNumber = invoice;
+        document.GroupAccount = IndividualGroup;
+        return document.Print();
+    };
+    const billing::MemberInvoicing::Outcome outcome = invoicing.run(IndividualGroup, chosen, IndividualUpTo);
     try {
         openMembers();
     } catch (const std::exception& e) {
         ui::dialogs().info(db::errorText(e));
     }
     MembersGrid->view().clearSelection();
-    ui::dialogs().info(QString::number(count) + QStringLiteral(" invoices created successfully. Total value = ") +
-                       total.toString());
+    if (outcome.run.stop == billing::RunOutcome::Stop::PrintingFailed)
+        ui::dialogs().warning(billing::printingStoppedText(outcome.run, int(chosen.size())));
+    ui::dialogs().info(QString::number(outcome.run.created.size()) +
+                       QStringLiteral(" invoices created successfully. Total value = ") + outcome.value.toString());
 }
 
 void TfrmIndividualGroupInvoices::done(int result)

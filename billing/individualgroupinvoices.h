@@ -41,5 +41,7 @@ protected:
 
 private:
     void openMembers();
+    // The members selected (the current one when none is), with their names.
+    std::vector<billing::RunAccount> selectedMembers();
     bool activated_ = false;
 };

@@ -144,6 +144,16 @@ RunOutcome InvoiceRun::run(const std::vector<RunAccount>& accounts, const RunSet
     return outcome;
 }
 
+QString printingStoppedText(const RunOutcome& outcome, int total)
+{
+    return QStringLiteral("Printing failed at invoice %1 (account %2 %3), so the run stopped there.\r"
+                          "The %4 invoices made so far are kept, the last one not printed; %5 accounts were not "
+                          "invoiced.")
+        .arg(QString::number(outcome.created.isEmpty() ? 0 : outcome.created.last()),
+             QString::number(outcome.stoppedAt.account), outcome.stoppedAt.name,
+             QString::number(outcome.created.size()), QString::number(total - outcome.handled));
+}
+
 InvoiceRun::Removed InvoiceRun::deleteInvoices(const QDate& date)
 {
     const QString kindOf =
@@ -262,6 +272,36 @@ std::optional<MemberInvoicing::Invoiced> MemberInvoicing::createInvoice(int grou
     invoiced.total = total_.fieldAt(0).asMoney();
     scope.commit();
     return invoiced;
+}
+
+MemberInvoicing::Outcome MemberInvoicing::run(int group, const std::vector<RunAccount>& members, const QDate& upTo)
+{
+    Outcome outcome;
+    RunOutcome& run = outcome.run;
+    for (const RunAccount& member : members) {
+        run.stoppedAt = member;
+        ++run.handled;
+        std::optional<Invoiced> invoiced;
+        try {
+            invoiced = createInvoice(group, member.account, upTo);
+        } catch (const std::exception& e) {
+            ++run.failed;
+            if (failed)
+                failed(member, db::errorText(e));
+            continue;
+        }
+        if (!invoiced) {
+            ++run.nothingToInvoice;  // invoiced meanwhile: nothing made
+            continue;
+        }
+        run.created << invoiced->invoice;
+        outcome.value += invoiced->total;
+        if (print && !print(invoiced->invoice, member)) {
+            run.stop = RunOutcome::Stop::PrintingFailed;
+            break;
+        }
+    }
+    return outcome;
 }
 
 }  // namespace billing

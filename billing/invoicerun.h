@@ -49,6 +49,10 @@ struct RunOutcome {
     RunAccount stoppedAt;  // the account in hand when the run stopped
 };
 
+// What the user is told when the printer stopped a run of `total` accounts:
+// the invoice and account it stopped at, and what it left made and undone.
+QString printingStoppedText(const RunOutcome& outcome, int total);
+
 class InvoiceRun
 {
 public:
@@ -142,6 +146,17 @@ public:
     // member's lines is left (the number stays used). A database error is
     // rolled back and thrown.
     std::optional<Invoiced> createInvoice(int group, int member, const QDate& upTo);
+
+    // Makes the invoices of `members` in order, each printed right after it
+    // is made (`print`; false from it stops there). A member refused with an
+    // error is told to `failed` and the others go on.
+    struct Outcome {
+        RunOutcome run;
+        Money value;  // the worth of the invoices made
+    };
+    Outcome run(int group, const std::vector<RunAccount>& members, const QDate& upTo);
+    std::function<bool(int invoice, const RunAccount& member)> print;
+    std::function<void(const RunAccount& member, const QString& error)> failed;
 
     db::Transaction transaction;
 

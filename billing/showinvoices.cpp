@@ -228,7 +228,6 @@ RunOutcome TRunWindow::runAccounts(const std::vector<RunAccount>& accounts, bool
 // Where a run that stopped early stopped, and what it left made.
 void TRunWindow::reportStop(const RunOutcome& outcome, int total)
 {
-    const int notReached = total - outcome.handled;
     if (outcome.stop == RunOutcome::Stop::Cancelled) {
         ui::dialogs().info(QStringLiteral("The invoice run was cancelled after %1 of %2 accounts.\r"
                                           "The %3 invoices made so far are kept; press \"Delete Invoices\" "
@@ -237,14 +236,7 @@ void TRunWindow::reportStop(const RunOutcome& outcome, int total)
                                .arg(total)
                                .arg(outcome.created.size()));
     } else if (outcome.stop == RunOutcome::Stop::PrintingFailed) {
-        ui::dialogs().warning(QStringLiteral("Printing failed at invoice %1 (account %2 %3), so the run stopped "
-                                             "there.\rThe %4 invoices made so far are kept, the last one not "
-                                             "printed; %5 accounts were not invoiced.")
-                                  .arg(outcome.created.isEmpty() ? 0 : outcome.created.last())
-                                  .arg(outcome.stoppedAt.account)
-                                  .arg(outcome.stoppedAt.name)
-                                  .arg(outcome.created.size())
-                                  .arg(notReached));
+        ui::dialogs().warning(billing::printingStoppedText(outcome, total));
     }
 }
 

@@ -252,10 +252,25 @@ private slots:
     }
 
     // From the Groups page: both members selected make two group invoices,
-    // each printed and each with one member's lines.
+    // each printed and each with one member's lines. When the printer fails
+    // on the first, that invoice is kept and counted, the window says where
+    // it stopped, and the other member is not invoiced.
+    void individualGroupInvoicing_data()
+    {
+        QTest::addColumn<int>("failPrintingAt");
+        QTest::addColumn<int>("made");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("all printed") << 0 << 2 << u"£45.50"_s;
+        QTest::newRow("the printer fails on the first") << 1 << 1 << u"£20.00"_s;
+    }
     void individualGroupInvoicing()
     {
+        QFETCH(int, failPrintingAt);
+        QFETCH(int, made);
+        QFETCH(QString, value);
         Practice p;
+        p.failPrintingAt = failPrintingAt;
+        const bool stops = failPrintingAt > 0;
         ScriptedDialogs dialogs;
         mainform->PageControl1->setCurrentIndex(Tmainform::GroupsPage);
         QVERIFY(DataModule2->GetGroups.locate(u"ACCNUMBER"_s, {500}));
@@ -265,14 +280,27 @@ private slots:
             auto& window = static_cast<TfrmIndividualGroupInvoices&>(dialog);
             QTableView& view = window.MembersGrid->view();
             view.selectAll();
-            dialogs.expect(BoxKind::Info, "2 invoices created successfully. Total value = £45.50");
+            if (stops) {
+                dialogs.expect(BoxKind::Warning, "The printer is out of paper.");
+                dialogs.expect(BoxKind::Warning, TextMatch::startsWith(u"Printing failed at invoice "_s));
+            }
+            dialogs.expect(BoxKind::Info, u"%1 invoices created successfully. Total value = %2"_s.arg(made).arg(value));
             window.InvoiceAndPrintClick();
-            QCOMPARE(p.printed.size(), 2);
+            QCOMPARE(p.printed.size(), stops ? 0 : 2);
+            if (stops) {
+                const QString stopped = dialogs.boxes()[1].text;
+                const int invoice = p.count(u"select invnumber from invoice where accnumber = 500"_s);
+                QVERIFY2(stopped.startsWith(u"Printing failed at invoice %1 (account 20 Dan Dale)"_s.arg(invoice)),
+                         qPrintable(stopped));
+                QVERIFY(stopped.contains(u"The 1 invoices made so far are kept"_s));
+                QVERIFY(stopped.contains(u"1 accounts were not invoiced"_s));
+            }
+            QCOMPARE(window.members.recordCount(), 2 - made);  // the members left to invoice
             dialog.reject();
         });
         p.run(u"ToolButton31Click"_s);
-        QCOMPARE(p.count(u"select count(*) from invoice where accnumber = 500 and isgroupinv = '1'"_s), 2);
-        QCOMPARE(p.count(u"select count(distinct invnumber) from pattreat where isgrouptreat = '1'"_s), 2);
+        QCOMPARE(p.count(u"select count(*) from invoice where accnumber = 500 and isgroupinv = '1'"_s), made);
+        QCOMPARE(p.count(u"select count(distinct invnumber) from pattreat where isgrouptreat = '1'"_s), made);
     }
 
     // A group invoice paid through its account screen (one transaction with
