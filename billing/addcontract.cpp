@@ -9,6 +9,7 @@
 #include "platform/db/error.h"
 #include "platform/db/fieldbindings.h"
 #include "platform/db/navigator.h"
+#include "platform/db/useraction.h"
 #include "platform/grid/datagrid.h"
 #include "platform/help/helprouter.h"
 #include "platform/settings/settings.h"
@@ -42,8 +43,10 @@ TfrmAddContract::TfrmAddContract(QWidget* parent) : QDialog(parent), billing(Dat
             throw db::Abort();
         }
     });
+    // The list the main window read at login may be old: another station
+    // may have changed a contract since.
     try {
-        contracts().open();
+        readContracts();
     } catch (const std::exception& e) {
         ui::dialogs().info(db::errorText(e));
     }
@@ -161,6 +164,44 @@ billing::ContractToBill TfrmAddContract::currentContract() const
     return contract;
 }
 
+void TfrmAddContract::readContracts()
+{
+    db::Query& list = contracts();
+    if (!list.isOpen())
+        list.open();
+    else if (!db::isEditing(list))
+        list.reopen();
+}
+
+bool TfrmAddContract::billAgain(const billing::ContractToBill& contract)
+{
+    const std::optional<billing::ContractBilling::MonthInvoice> invoiced = billing.invoiceThisMonth(contract.number);
+    return !invoiced ||
+           ui::dialogs().questionDefaultNo(billing::ContractBilling::invoiceAgainQuestion(contract, *invoiced)) ==
+               ui::Answer::Yes;
+}
+
+std::vector<billing::ContractToBill> TfrmAddContract::contractsToBill()
+{
+    // Billed as they stand now, not as they stood when the list was read.
+    readContracts();
+    std::vector<billing::ContractToBill> all;
+    contracts().forEachRow([&](const db::RowRef& row) {
+        billing::ContractToBill contract;
+        contract.number = row.value(QStringLiteral("CONTRACTNUM")).toInt();
+        contract.name = row.value(QStringLiteral("NAME")).toString();
+        contract.amount = Money::fromVariant(row.value(QStringLiteral("MONTHLYAMOUNT")));
+        contract.included = row.value(QStringLiteral("INCLUDEINBILLING")).toString() == QLatin1String("1");
+        all.push_back(contract);
+        return true;
+    });
+    for (billing::ContractToBill& contract : all) {
+        if (contract.included && !billAgain(contract))
+            contract.included = false;
+    }
+    return all;
+}
+
 void TfrmAddContract::printInvoice(int invoice, int contract)
 {
     TfmrContractInvoice document;
@@ -179,15 +220,12 @@ void TfrmAddContract::InvoiceAllClick()
     const bool print = ui::dialogs().question(QStringLiteral(
                            "After creating invoices do you wish Kestrix to print them?")) == ui::Answer::Yes;
     std::vector<billing::ContractToBill> all;
-    contracts().forEachRow([&](const db::RowRef& row) {
-        billing::ContractToBill contract;
-        contract.number = row.value(QStringLiteral("CONTRACTNUM")).toInt();
-        contract.name = row.value(QStringLiteral("NAME")).toString();
-        contract.amount = Money::fromVariant(row.value(QStringLiteral("MONTHLYAMOUNT")));
-        contract.included = row.value(QStringLiteral("INCLUDEINBILLING")).toString() == QLatin1String("1");
-        all.push_back(contract);
-        return true;
-    });
+    try {
+        all = contractsToBill();
+    } catch (const std::exception& e) {
+        ui::dialogs().info(db::errorText(e));
+        return;
+    }
     billing.failed = [](const billing::ContractToBill&, const QString& error) { ui::dialogs().info(error); };
     billing.print = print ? std::function<void(int, const billing::ContractToBill&)>(
                                 [this](int invoice, const billing::ContractToBill& c) { printInvoice(invoice, c.number); })
@@ -217,6 +255,8 @@ void TfrmAddContract::InvoiceSelectedClick()
         return;
     int invoice = 0;
     try {
+        if (!billAgain(contract))
+            return;
         invoice = billing.raiseInvoice(contract);
     } catch (const std::exception& e) {
         ui::dialogs().info(db::errorText(e));

@@ -49,5 +49,14 @@ private:
     // Posts a contract being edited; false when it is refused.
     bool contractSaved();
     billing::ContractToBill currentContract() const;
+    // Reads the contracts again, as they stand in the database now (a
+    // contract being edited keeps its edit).
+    void readContracts();
+    // True unless the contract has an invoice for this month already and the
+    // user, asked, does not want another.
+    bool billAgain(const billing::ContractToBill& contract);
+    // "Invoice And Print All"'s contracts, read again; those the user chose
+    // not to bill again this month are marked as not included.
+    std::vector<billing::ContractToBill> contractsToBill();
     void printInvoice(int invoice, int contract);
 };

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace billing
@@ -47,6 +48,18 @@ public:
     std::function<void(int invoice, const ContractToBill& contract)> print;
     std::function<void(const ContractToBill& contract, const QString& error)> failed;
 
+    // An invoice a contract has for this month already: the month a contract
+    // invoice is raised for is that of the day it is raised (the server's).
+    struct MonthInvoice {
+        int invoice = 0;
+        QDate date;
+    };
+    // The latest contract invoice of `contract` dated in the server's current
+    // month; empty when it has none.
+    std::optional<MonthInvoice> invoiceThisMonth(int contract);
+    // The question asked before such a contract is billed again.
+    static QString invoiceAgainQuestion(const ContractToBill& contract, const MonthInvoice& invoiced);
+
     // Keeps the date last entered in "Invoice up to" (CONTRACTDATE of the
     // practice's settings); commits on a transaction of its own.
     void saveContractDate(const QDate& date);
@@ -56,6 +69,7 @@ public:
 
 private:
     db::Query insert_;
+    db::Query monthInvoice_;
 };
 
 }  // namespace billing

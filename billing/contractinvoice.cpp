@@ -12,15 +12,20 @@ using billing::kDocumentWidth;
 namespace invoice
 {
 
-QString contractServices(const QDate& month)
+QString monthAndYear(const QDate& date)
 {
     static const char* const names[] = {"January", "February", "March",     "April",   "May",      "June",
                                         "July",    "August",   "September", "October", "November", "December"};
+    if (!date.isValid())
+        return {};
+    return QStringLiteral("%1 %2").arg(QLatin1String(names[date.month() - 1])).arg(date.year(), 4, 10, QLatin1Char('0'));
+}
+
+QString contractServices(const QDate& month)
+{
     if (!month.isValid())
         return QStringLiteral("For contract services for");
-    return QStringLiteral("For contract services for %1 %2")
-        .arg(QLatin1String(names[month.month() - 1]))
-        .arg(month.year(), 4, 10, QLatin1Char('0'));
+    return QStringLiteral("For contract services for ") + monthAndYear(month);
 }
 
 }  // namespace invoice

@@ -34,6 +34,8 @@ private:
 namespace invoice
 {
 
+// The month's name (in English, as the documents print it) + " " + its year.
+QString monthAndYear(const QDate& date);
 // "For contract services for " + the month's name + " " + its year.
 QString contractServices(const QDate& month);
 

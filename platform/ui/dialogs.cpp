@@ -66,6 +66,14 @@ Answer Dialogs::question(const QString& text, Buttons buttons, const QString& ca
     return show(box).answer;
 }
 
+Answer Dialogs::questionDefaultNo(const QString& text, const QString& caption)
+{
+    Box box = makeBox(BoxKind::Question, caption, text);
+    box.buttons = Buttons::YesNo;
+    box.defaultAnswer = Answer::No;
+    return show(box).answer;
+}
+
 TextInput Dialogs::inputText(const QString& caption, const QString& prompt, const QString& initial)
 {
     Box box = makeBox(BoxKind::InputText, caption, prompt);
@@ -171,6 +179,8 @@ Reply showMessageBox(const Box& box)
                        parentWindow());
     // Texts come from users, files, databases and other stations: never markup.
     dialog.setTextFormat(Qt::PlainText);
+    if (box.kind == BoxKind::Question && box.defaultAnswer == Answer::No)
+        dialog.setDefaultButton(QMessageBox::No);
     dialog.exec();
     switch (dialog.standardButton(dialog.clickedButton())) {
     case QMessageBox::Yes:

@@ -30,6 +30,7 @@ struct Box {
     QString initial;  // input: the preset text; choosers: the start folder or file
     QString filter;   // choosers: "Kestrix files|*.GDB" or Qt's "Kestrix files (*.GDB)"
     QString defaultSuffix;  // save chooser: added to a name typed without one
+    Answer defaultAnswer = Answer::Yes;  // questions: the button Enter presses
 };
 
 // How the user closed a box: the button, and the typed text or chosen path.
@@ -58,6 +59,9 @@ public:
     void warning(const QString& text, const QString& caption = {});
     void error(const QString& text, const QString& caption = {});
     Answer question(const QString& text, Buttons buttons = Buttons::YesNo, const QString& caption = {});
+    // A Yes/No question whose default button is No: for doing again what
+    // looks done already, where a hurried Enter must do nothing.
+    Answer questionDefaultNo(const QString& text, const QString& caption = {});
     TextInput inputText(const QString& caption, const QString& prompt, const QString& initial = {});
     // Each returns the chosen path, or an empty text when cancelled.
     QString openFile(const QString& caption, const QString& directory, const QString& filter = {});

@@ -7,6 +7,7 @@
 #include "billing/accountscreen.h"
 #include "billing/add_payment.h"
 #include "billing/addcontract.h"
+#include "billing/contractinvoice.h"
 #include "billing/commands.h"
 #include "billing/grouppiggybank.h"
 #include "billing/individualgroupinvoices.h"
@@ -378,6 +379,62 @@ private slots:
         p.run(u"Addeditcontracts1Click"_s);
         QCOMPARE(p.count(u"select count(*) from invoice where iscontractinv = '1'"_s), 1);
         QCOMPARE(p.value(u"select contractdate from config"_s).toDate(), QDate(2025, 3, 31));
+    }
+
+    // The manager bills the contracts as they stand, not as the main window
+    // read them at login: it reads them when it opens and again before
+    // "Invoice And Print All". A contract invoiced for this month already is
+    // named and billed again only when the user says so, No being the default.
+    void contractsBilledAsTheyStandOncePerMonth()
+    {
+        Practice p;
+        // At another station after login: Council out of billing, Works in at a new amount.
+        p.practice.exec(u"update contracts set includeinbilling = '0' where contractnum = 2"_s);
+        p.practice.exec(u"update contracts set includeinbilling = '1', monthlyamount = 75.4 where contractnum = 3"_s);
+        const auto invoicedAgain = [&p](const QString& name) {
+            const int last = p.count(u"select max(invnumber) from invoice"_s);
+            return u"%1 has already been invoiced for %2 (invoice %3).\rInvoice it again?"_s.arg(
+                name, invoice::monthAndYear(QDate::currentDate()), QString::number(last));
+        };
+        ScriptedDialogs dialogs;
+        ModalDrivers drivers;
+        drivers.on(u"TfrmAddContract"_s, [&](QDialog& dialog) {
+            auto& manager = static_cast<TfrmAddContract&>(dialog);
+            manager.InvoiceUpTo->setDate(QDate(2025, 3, 31));
+            QVERIFY(Datamodule3->contracts.locate(u"CONTRACTNUM"_s, {3}));
+            dialogs.expectQuestion(u"Raise invoice for Works for £75.40"_s, Answer::Yes);
+            dialogs.expectQuestion(TextMatch::startsWith(u"Print invoice "_s), Answer::No);
+            manager.InvoiceSelectedClick();
+
+            // Council back in billing at another station while the manager is open.
+            p.practice.exec(u"update contracts set includeinbilling = '1', monthlyamount = 99.99 where contractnum = 2"_s);
+            dialogs.expectQuestion(u"Raise invoices for all contracts marked for billing?"_s, Answer::Yes);
+            dialogs.expectQuestion(u"After creating invoices do you wish Kestrix to print them?"_s, Answer::No);
+            dialogs.expectQuestion(invoicedAgain(u"Works"_s), Answer::No);
+            dialogs.expect(BoxKind::Info, "1 invoices created. Value = £99.99");
+            manager.InvoiceAllClick();
+            QCOMPARE(dialogs.boxes()[dialogs.boxes().size() - 2].defaultAnswer, Answer::No);
+
+            // Pressed again: both are named; Yes bills Council again, No keeps Works once.
+            dialogs.expectQuestion(u"Raise invoices for all contracts marked for billing?"_s, Answer::Yes);
+            dialogs.expectQuestion(u"After creating invoices do you wish Kestrix to print them?"_s, Answer::No);
+            dialogs.expectQuestion(invoicedAgain(u"Council"_s), Answer::Yes);
+            dialogs.expectQuestion(TextMatch::startsWith(u"Works has already been invoiced for "_s), Answer::No);
+            dialogs.expect(BoxKind::Info, "1 invoices created. Value = £99.99");
+            manager.InvoiceAllClick();
+
+            // The selected contract is asked about the same way.
+            QVERIFY(Datamodule3->contracts.locate(u"CONTRACTNUM"_s, {3}));
+            dialogs.expectQuestion(u"Raise invoice for Works for £75.40"_s, Answer::Yes);
+            dialogs.expectQuestion(TextMatch::startsWith(u"Works has already been invoiced for "_s), Answer::No);
+            manager.InvoiceSelectedClick();
+            dialog.reject();
+        });
+        p.run(u"Addeditcontracts1Click"_s);
+        QCOMPARE(p.value(u"select list(accnumber || ':' || cast(contractamount as numeric(10,2)), ' ') from "
+                         "(select accnumber, contractamount from invoice where iscontractinv = '1' order by invnumber)"_s)
+                     .toString(),
+                 u"3:75.40 2:99.99 2:99.99"_s);
     }
 };
 

@@ -83,6 +83,8 @@ private slots:
     void driverLeavingWindowOpenFails();
     void busyCursorNests();
     void messageBoxesShowPlainText();
+    void enterPressesTheDefaultAnswer_data();
+    void enterPressesTheDefaultAnswer();
 };
 
 void tst_Dialogs::displayText_data()
@@ -355,6 +357,30 @@ void tst_Dialogs::messageBoxesShowPlainText()
     ui::setDialogs(previous);
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(shown, text);
+}
+
+void tst_Dialogs::enterPressesTheDefaultAnswer_data()
+{
+    QTest::addColumn<bool>("defaultNo");
+    QTest::addColumn<ui::Answer>("answer");
+    QTest::newRow("question") << false << ui::Answer::Yes;
+    QTest::newRow("question whose default is No") << true << ui::Answer::No;
+}
+
+void tst_Dialogs::enterPressesTheDefaultAnswer()
+{
+    QFETCH(bool, defaultNo);
+    QFETCH(ui::Answer, answer);
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    ui::Dialogs* previous = ui::setDialogs(nullptr);  // Qt's own boxes
+    const QString text = QStringLiteral("Invoice it again?");
+    const ui::Answer given = defaultNo ? ui::dialogs().questionDefaultNo(text) : ui::dialogs().question(text);
+    ui::setDialogs(previous);
+    QCOMPARE(given, answer);
 }
 
 QTEST_MAIN(tst_Dialogs)
