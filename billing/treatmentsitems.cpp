@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QSplitter>
 #include <QTableView>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -127,15 +126,6 @@ void TTreatmentsItems::setupQueries()
         for (const char* name : {"CHARGE", "SUPPCHARGE", "VATAMOUNT", "STOCKVALUE"})
             q.field(QLatin1String(name)).setCurrency(true);
     };
-    // A new row is typed into at once.
-    for (auto [list, grid] : {std::pair{&treatments, &TreatmentsGrid}, std::pair{&items, &ItemsGrid}}) {
-        list->afterInsert = [this, list, grid](db::Query&) {
-            QTimer::singleShot(0, this, [list, grid] {
-                if (list->state() == db::DatasetState::Insert)
-                    (*grid)->editField(QStringLiteral("LINE"));
-            });
-        };
-    }
 }
 
 void TTreatmentsItems::setupUi()
@@ -152,6 +142,8 @@ void TTreatmentsItems::setupUi()
         grid->setLayoutKey(settings::UserSettings().subKey(layoutKey));
         grid->restoreLayout();
         grid->setEditable(true);
+        // A new row, however it is added, is typed into from its first column.
+        grid->setRowInsertion(true);
         grid->setRowColours([plain](const grid::GridRow&) { return plain; });
         grid->setDataset(list);
         return grid;

@@ -76,6 +76,14 @@ DataGrid::~DataGrid()
 void DataGrid::setDataset(db::Query* dataset)
 {
     model_->setDataset(dataset);
+    disconnect(rowInserted_);
+    if (dataset) {
+        // Once the view has caught up with the new row.
+        rowInserted_ = connect(dataset, &db::Query::rowInserted, this, [this] {
+            if (rowInsertion_)
+                QMetaObject::invokeMethod(this, &DataGrid::editNewRow, Qt::QueuedConnection);
+        });
+    }
     if (dataset && !layout_.sortField.isEmpty())
         sortBy(layout_.sortField, layout_.sortOrder);
 }
@@ -92,6 +100,36 @@ void DataGrid::editField(const QString& fieldName)
     if (!dataset() || column < 0)
         return;
     const QModelIndex cell = view_->model()->index(dataset()->currentRow(), column);
+    view_->setCurrentIndex(cell);
+    view_->edit(cell);
+}
+
+void DataGrid::setRowInsertion(bool on)
+{
+    rowInsertion_ = on;
+    view_->setRowInsertion(on);
+}
+
+int DataGrid::firstEditableColumn() const
+{
+    const db::Query* data = dataset();
+    const QHeaderView& header = *view_->horizontalHeader();
+    const int row = data ? data->currentRow() : -1;
+    for (int visual = 0; visual < header.count(); ++visual) {
+        const int column = header.logicalIndex(visual);
+        if (!header.isSectionHidden(column) && model_->canEdit(model_->index(row, column)))
+            return column;
+    }
+    return -1;
+}
+
+void DataGrid::editNewRow()
+{
+    db::Query* data = dataset();
+    const int column = firstEditableColumn();
+    if (!data || data->state() != db::DatasetState::Insert || column < 0)
+        return;
+    const QModelIndex cell = model_->index(data->currentRow(), column);
     view_->setCurrentIndex(cell);
     view_->edit(cell);
 }

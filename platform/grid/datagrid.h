@@ -85,6 +85,16 @@ public:
     // Opens the cell editor of the field on the dataset's current row and
     // makes that cell the grid's current one, so that Tab goes on from it.
     void editField(const QString& fieldName);
+    // Rows added in the grid itself: Insert adds one before the current row,
+    // Down on the last row appends one. However a row comes (those keys, a
+    // navigator's Insert, the program), the grid then opens the editor of
+    // its first editable column, so that what is typed never goes into a
+    // cell of another column or another row. Off by default; for an
+    // editable grid.
+    void setRowInsertion(bool on);
+    // The first column, as the columns stand, that is shown and can be edited
+    // in place; -1 when there is none.
+    int firstEditableColumn() const;
     // A column shown but never edited in place (one its dataset does not write).
     void setColumnReadOnly(const QString& fieldName, bool readOnly);
     // Shows "Yes" for "1" and "No" for anything else; edits store "1" or "0".
@@ -112,6 +122,7 @@ private:
     void footersChanged();
     void updateFooters();
     QString footerTextAt(int column) const;
+    void editNewRow();
 
     struct Footer {
         QString field;
@@ -134,6 +145,8 @@ private:
     bool layoutOrdered_ = false;
     std::optional<settings::UserSettings> layoutKey_;
     bool applyingLayout_ = false;
+    bool rowInsertion_ = false;
+    QMetaObject::Connection rowInserted_;
 };
 
 }  // namespace grid

@@ -101,7 +101,31 @@ void GridView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (rowInsertion_ && addRowFor(*event)) {
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
+}
+
+bool GridView::addRowFor(const QKeyEvent& event)
+{
+    db::Query* dataset = model_.dataset();
+    if (!dataset || !dataset->isOpen() || !model_.isEditable() || !dataset->canModify() ||
+        (event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    const bool insertKey = event.key() == Qt::Key_Insert;
+    const bool downFromLast =
+        event.key() == Qt::Key_Down && currentIndex().row() == model_.rowCount() - 1 && !model_.canFetchMore({});
+    if (!insertKey && !downFromLast)
+        return false;
+    // What the open cell editor holds goes into its row first.
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    db::runUserAction([&] { insertKey ? dataset->insert() : dataset->append(); });
+    return true;
 }
 
 void GridView::resizeEvent(QResizeEvent* event)

@@ -21,6 +21,8 @@ public:
     const QString& previewField() const { return previewField_; }
     // The band under `row` that holds its preview line (empty without one).
     QRect previewRect(int row) const;
+    // Insert adds a row, Down on the last row appends one (see DataGrid).
+    void setRowInsertion(bool on) { rowInsertion_ = on; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,6 +34,8 @@ protected:
     void updateGeometries() override;
 
 private:
+    // The key adds a row: true when it was one that does.
+    bool addRowFor(const QKeyEvent& event);
     void tellScreenful();
     void fetchWhileLastRowShows();
     void paintPreview(QPainter& painter, int row);
@@ -41,6 +45,7 @@ private:
     GridDelegate* delegate_;
     QString previewField_;
     int lineHeight_;
+    bool rowInsertion_ = false;
 };
 
 }  // namespace grid

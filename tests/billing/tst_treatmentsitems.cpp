@@ -156,31 +156,63 @@ private slots:
         window.reject();
     }
 
-    void aTariffLineAddedWithTheNavigator()
+    // Every way of adding a tariff line opens the new line's editor in its
+    // first column, wherever the cursor was: what the user types as a line
+    // never lands in the charge of another line.
+    void aTariffLineAdded_data()
     {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("navigator") << "navigator";
+        QTest::newRow("Insert key") << "insert";
+        QTest::newRow("Down at the last row") << "down";
+    }
+    void aTariffLineAdded()
+    {
+        QFETCH(QString, way);
         Practice p;
         TTreatmentsItems window;
         window.show();
-        click(window.TreatmentsNavigator, db::NavigatorButton::Insert);
-        QCoreApplication::processEvents();  // the new row's editor opens on its line
-        QPointer<QLineEdit> editor = openEditor(window.TreatmentsGrid);
+        ScriptedDialogs dialogs;  // no box: nothing typed goes where it does not belong
+        grid::DataGrid* grid = window.TreatmentsGrid;
+        QTableView& view = grid->view();
+        QCoreApplication::processEvents();  // the grid catches up with the rows read
+        // The cursor in the charge of the last line.
+        window.treatments.last();
+        view.setCurrentIndex(view.model()->index(window.treatments.currentRow(), grid->columnOf(QStringLiteral("CHARGE"))));
+        if (way == QLatin1String("navigator"))
+            click(window.TreatmentsNavigator, db::NavigatorButton::Insert);
+        else
+            QTest::keyClick(&view, way == QLatin1String("insert") ? Qt::Key_Insert : Qt::Key_Down);
+        QCoreApplication::processEvents();  // the new row's editor opens
+        QCOMPARE(window.treatments.state(), db::DatasetState::Insert);
+        QCOMPARE(grid->firstEditableColumn(), grid->columnOf(QStringLiteral("CODE")));
+        QCOMPARE(view.currentIndex().column(), grid->firstEditableColumn());
+        QPointer<QLineEdit> editor = openEditor(grid);
         QVERIFY(editor);
-        QTest::keyClicks(editor, QStringLiteral("Follow-up"));
-        // Tab goes on to the charge, as a user types a line.
+        QTest::keyClicks(editor, QStringLiteral("IA1"));
+        // Tab goes on to the line and then the charge, as a user types a line.
         QTest::keyClick(editor, Qt::Key_Tab);
         QTRY_VERIFY(!editor);
-        QCOMPARE(window.TreatmentsGrid->view().currentIndex().column(),
-                 window.TreatmentsGrid->columnOf(QStringLiteral("CHARGE")));
-        QLineEdit* charge = openEditor(window.TreatmentsGrid);
+        QCOMPARE(view.currentIndex().column(), grid->columnOf(QStringLiteral("LINE")));
+        editor = openEditor(grid);
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("Initial assessment"));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QTRY_VERIFY(!editor);
+        QCOMPARE(view.currentIndex().column(), grid->columnOf(QStringLiteral("CHARGE")));
+        QLineEdit* charge = openEditor(grid);
         QVERIFY(charge);
         charge->selectAll();
         QTest::keyClicks(charge, QStringLiteral("32.50"));
-        leaveCell(window.TreatmentsGrid, charge);
+        leaveCell(grid, charge);
         click(window.TreatmentsNavigator, db::NavigatorButton::Post);
-        QCOMPARE(p.value(QStringLiteral("select charge from treat where line = 'Follow-up' and healthco = 0")).toDouble(),
-                 32.5);
+        QCOMPARE(p.value(QStringLiteral("select code || ':' || cast(charge as numeric(10,2)) from treat "
+                                        "where line = 'Initial assessment' and healthco = 0")).toString(),
+                 QStringLiteral("IA1:32.50"));
+        QCOMPARE(p.value(QStringLiteral("select count(*) from treat")).toInt(), 3);  // the others unchanged
+        QCOMPARE(p.value(QStringLiteral("select charge from treat where treatnum = 1")).toDouble(), 40.0);
         QVERIFY(!window.UpdatesPending());
-        QCOMPARE(window.treatments.field(QStringLiteral("LINE")).asString(), QStringLiteral("Follow-up"));
+        QCOMPARE(window.treatments.field(QStringLiteral("LINE")).asString(), QStringLiteral("Initial assessment"));
         window.reject();  // nothing pending: no question
     }
 
