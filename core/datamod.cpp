@@ -32,6 +32,47 @@ QString yesNo(const db::Field& field)
     return field.asString() == QLatin1String("1") ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
+using Captions = std::initializer_list<std::pair<const char*, const char*>>;
+
+// The grids show a field by its caption, not its column name.
+void showCaptions(db::Query& q, Captions captions)
+{
+    for (const auto& [name, caption] : captions) {
+        if (db::Field* f = q.findField(QLatin1String(name)))
+            f->setDisplayLabel(QLatin1String(caption));
+    }
+}
+
+void showAsMoney(db::Query& q, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        if (db::Field* f = q.findField(QLatin1String(name)))
+            f->setCurrency(true);
+    }
+}
+
+// The account page's invoices and payments, every column they read.
+const Captions InvoiceCaptions = {
+    {"INVNUMBER", "Invoice"},          {"ACCNUMBER", "Account"},
+    {"DAT_", "Date"},                  {"IDCODE", "ID Code"},
+    {"GROU_", "Group name"},           {"GROUPNUM", "Group number"},
+    {"ISGROUPINV", "Group Inv?"},      {"ISHEALTHINV", "Health Inv?"},
+    {"ISCONTRACTINV", "Contract Inv?"}, {"CONTRACTAMOUNT", "Monthly amount"},
+    {"DATEPAID", "Date Paid"},         {"PARTPAID", "Part paid"},
+    {"PAID", "Paid"},                  {"PAYNUMBER", "Payment"},
+    {"WRITTENOFF", "Written off"},     {"WRITTENOFFDATE", "Date written off"},
+    {"INVCOMNUM", "Comment number"},   {"COMMENT", "Comment"},
+    {"PRINTCOUNT", "Print count"},     {"CHOSEN", "Chosen"},
+    {"INVOICETOTAL", "Invoice Amount"}, {"PAYMENTSMADE", "Payments made"},
+    {"calc1", "Group invoice"},        {"calc2", "Health Co invoice"},
+    {"balance", "Balance"},            {"WRITTENOFFAMOUNT", "Amount written off"}};
+const Captions PaymentCaptions = {
+    {"PAYNUMBER", "Payment"},     {"ACCNUMBER", "Account"},     {"INVNUMBER", "Invoice"},
+    {"PAYDATE", "Date"},          {"PAYAMOUNT", "Amount"},      {"PAYOVER", "Overpaid"},
+    {"PAYFROM", "Received from"}, {"METHODPAY", "Method"},      {"CHEQUENUM", "Cheque Number"},
+    {"BANKSLIP", "Slip"},         {"IDCODE", "ID Code"},        {"GROU_", "Group name"},
+    {"PAYTYPE", "Type"},          {"PICKED", "Picked"},         {"methodlookup", "Payment method"}};
+
 // Columns the invoice datasets write, by INVNUMBER.
 const QStringList InvoiceColumns = {
     QStringLiteral("DAT_"),      QStringLiteral("INVCOMNUM"),  QStringLiteral("DATEPAID"),
@@ -178,10 +219,8 @@ void TDataModule2::setupInvoiceFields()
             .setValue(flag("WRITTENOFF") ? QVariant(roundedToCents(total - partPaid)) : QVariant());
     };
     getinvoices.afterOpen = [](db::Query& q) {
-        for (const char* name : {"INVOICETOTAL", "PARTPAID", "balance", "WRITTENOFFAMOUNT"}) {
-            if (db::Field* f = q.findField(QLatin1String(name)))
-                f->setCurrency(true);
-        }
+        showCaptions(q, InvoiceCaptions);
+        showAsMoney(q, {"INVOICETOTAL", "PARTPAID", "PAYMENTSMADE", "CONTRACTAMOUNT", "balance", "WRITTENOFFAMOUNT"});
         for (const char* name : {"ISHEALTHINV", "WRITTENOFF"}) {
             if (db::Field* f = q.findField(QLatin1String(name)))
                 f->onGetText = yesNo;
@@ -222,10 +261,8 @@ void TDataModule2::setupPaymentFields()
         q.field(QStringLiteral("ACCNUMBER")).setValue(q.param(QStringLiteral("account")));
     };
     getpayments.afterOpen = [](db::Query& q) {
-        for (const char* name : {"PAYAMOUNT", "PAYOVER"}) {
-            if (db::Field* f = q.findField(QLatin1String(name)))
-                f->setCurrency(true);
-        }
+        showCaptions(q, PaymentCaptions);
+        showAsMoney(q, {"PAYAMOUNT", "PAYOVER"});
     };
     getpayments.setKeepRowKey(QStringLiteral("PAYNUMBER"));
     getpayments.beforeDelete = [](db::Query& q) {

@@ -8,6 +8,7 @@
 #include "platform/db/navigator.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/gridmodel.h"
+#include "platform/money.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -405,6 +406,41 @@ private slots:
                                      QStringLiteral("Contract Treatment"), QStringLiteral("Notes"), QStringLiteral("Claim"),
                                      QStringLiteral("Pre-Auth. Code"), QStringLiteral("Amount Paid"),
                                      QStringLiteral("Practitioner")}));
+    }
+
+    // The account page's grids show each column under a caption, never its
+    // column name, and money in the money format.
+    void accountGridsCaptionsAndMoney()
+    {
+        ClientPages pages;
+        LoginFixture::exec(DataModule2->IBDatabase1.databaseName(),
+                           {QStringLiteral("insert into invoice (invnumber, accnumber, dat_) values (100, 7, current_date)"),
+                            QStringLiteral("update pattreat set charge = 53.5, invnumber = 100 where accnumber = 7"),
+                            QStringLiteral("insert into payment (paynumber, accnumber, invnumber, payamount, payover) "
+                                           "values (1, 7, 100, 53.5, 0)")});
+        pages.makeCurrent(7);
+        mainform->PageControl1->setCurrentIndex(Tmainform::AccountPage);
+        QCoreApplication::processEvents();  // the grids catch up with the rows read
+        for (grid::DataGrid* grid : {mainform->InvoiceGrid, mainform->PaymentsGrid}) {
+            const db::Query& rows = *grid->dataset();
+            QVERIFY(rows.isOpen());
+            for (int i = 0; i < rows.fieldCount(); ++i) {
+                const QString name = rows.fieldAt(i).name();
+                const int column = grid->columnOf(name);
+                if (column < 0 || grid->isColumnHidden(name))
+                    continue;
+                const QString caption = grid->view().model()->headerData(column, Qt::Horizontal).toString();
+                QVERIFY2(caption != name, qPrintable(name));
+            }
+        }
+        const auto shown = [](grid::DataGrid* grid, const char* field) {
+            return grid->view().model()->index(0, grid->columnOf(QLatin1String(field))).data().toString();
+        };
+        const QString money = Money::fromDouble(53.5).toString();
+        QVERIFY(money.contains(QStringLiteral("53.50")));
+        QCOMPARE(shown(mainform->InvoiceGrid, "INVOICETOTAL"), money);
+        QCOMPARE(shown(mainform->InvoiceGrid, "PAYMENTSMADE"), money);
+        QCOMPARE(shown(mainform->PaymentsGrid, "PAYAMOUNT"), money);
     }
 
     void eventsAndAccountPageButtons()
