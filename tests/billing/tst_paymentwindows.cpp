@@ -263,6 +263,36 @@ private slots:
         QCOMPARE(p.value(u"select bankslip from payment where invnumber = 100 and paydate = '2024-03-01'"_s).toInt(), 4);
     }
 
+    // A practice with no payment methods takes payments all the same: the
+    // method list is empty, nothing is asked, and the payment has no method.
+    void noPaymentMethods_data()
+    {
+        QTest::addColumn<bool>("logOnly");
+        QTest::newRow("paying the invoice") << false;
+        QTest::newRow("just logging a payment") << true;
+    }
+    void noPaymentMethods()
+    {
+        QFETCH(bool, logOnly);
+        Practice p;
+        p.practice.exec(u"delete from methodpy"_s);
+        QVERIFY(DataModule2->getinvoices.locate(u"INVNUMBER"_s, {100}));
+        ModalDrivers drivers;
+        ScriptedDialogs dialogs;
+        drivers.on(u"TAddPayment"_s, [&](QDialog& dialog) {
+            auto& window = static_cast<TAddPayment&>(dialog);
+            QCOMPARE(window.MethodCombo->count(), 0);
+            QCOMPARE(window.MethodCombo->placeholderText(), u"Please select payment method"_s);
+            window.AmountEdit->setText(u"100.00"_s);
+            (logOnly ? window.JustLog : window.JustPay)->click();
+        });
+        p.run(logOnly ? u"SpeedButton10Click"_s : u"Payinvoice1Click"_s);
+        QCOMPARE(p.payments(), 1);
+        QVERIFY(p.value(u"select methodpay from payment"_s).isNull());
+        QCOMPARE(p.isPaid(100), !logOnly);
+        QCOMPARE(Money::fromVariant(p.value(u"select payamount + payover from payment"_s)), pounds(100));
+    }
+
     // The group's invoice from the main window's Groups page, in two part payments.
     void groupInvoiceFromTheGroupsPage()
     {
