@@ -18,6 +18,9 @@ namespace {
 constexpr int FileHeaderSize = 14;
 constexpr int InfoHeaderSize = 40;
 constexpr quint32 CoreHeaderSize = 12;
+// The longest bitmap file within the side limit: 32 bits per pixel, with
+// room for its headers, colour table and a colour profile.
+constexpr qint64 MaxBmpFileSize = 4 * qint64(MaxBitmapSide) * MaxBitmapSide + 1024 * 1024;
 
 enum Compression : quint32 { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, Jpeg = 4, Png = 5, AlphaBitFields = 6 };
 
@@ -304,6 +307,64 @@ QImage::Format formatFor(const Header& h)
     return h.masks[3] ? QImage::Format_ARGB32 : QImage::Format_RGB32;
 }
 
+// Where a bitmap's parts lie, as its headers say, and the picture's size.
+struct Layout {
+    Header header;
+    qint64 width = 0;
+    qint64 height = 0;
+    qint64 stride = 0;  // bytes of an uncompressed row, padded to whole words
+    qint64 tableAt = 0;
+    qint64 pixelsAt = 0;
+    bool offsetValid = false;  // the file header's offset of the pixels can be used
+};
+
+// Reads the headers at the start of a bitmap file and checks the picture
+// they describe can be shown (its kind, and a size within the side limit);
+// nothing is read past the headers.
+bool readLayout(const Bytes& bytes, Layout& layout, QString* error)
+{
+    if (bytes.size() < 2 || *bytes.at(0) != 'B' || *bytes.at(1) != 'M') {
+        fail(error, QStringLiteral("The picture is not a bitmap"));
+        return false;
+    }
+    if (bytes.size() < FileHeaderSize + 4) {
+        fail(error, QStringLiteral("The bitmap is incomplete: its header is cut short"));
+        return false;
+    }
+    Header& h = layout.header;
+    if (!readHeader(bytes, h, error))
+        return false;
+    if (!supported(h)) {
+        fail(error, QStringLiteral("The bitmap's kind cannot be shown (%1 bits per pixel, compression %2)")
+                        .arg(h.bits)
+                        .arg(h.compression));
+        return false;
+    }
+    layout.width = h.width;
+    layout.height = h.height < 0 ? -qint64(h.height) : h.height;
+    if (layout.width <= 0 || layout.height <= 0) {
+        fail(error, QStringLiteral("The bitmap's header is damaged: it gives no size"));
+        return false;
+    }
+    if (layout.width > MaxBitmapSide || layout.height > MaxBitmapSide) {
+        fail(error, QStringLiteral("The bitmap is too large to show (%1 x %2 pixels)")
+                        .arg(layout.width)
+                        .arg(layout.height));
+        return false;
+    }
+    layout.stride = ((layout.width * h.bits + 31) / 32) * 4;
+    layout.tableAt = FileHeaderSize + h.size;
+    if (h.size == 40 && (h.compression == BitFields || h.compression == AlphaBitFields))
+        layout.tableAt += h.compression == AlphaBitFields ? 16 : 12;
+    const quint32 offset = bytes.u32(10);
+    // An offset that points into the headers is wrong; the pixels then follow the table.
+    layout.offsetValid = offset >= layout.tableAt;
+    const qint64 entry = h.core ? 3 : 4;
+    layout.pixelsAt = layout.offsetValid ? qint64(offset)
+                                         : layout.tableAt + (h.bits <= 8 ? entry * (qint64(1) << h.bits) : 0);
+    return true;
+}
+
 void put16(uchar* at, quint16 v) { qToLittleEndian(v, at); }
 void put32(uchar* at, quint32 v) { qToLittleEndian(v, at); }
 
@@ -312,55 +373,34 @@ void put32(uchar* at, quint32 v) { qToLittleEndian(v, at); }
 QImage readBmp(const QByteArray& file, QString* error)
 {
     const Bytes bytes(file);
-    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') {
-        fail(error, QStringLiteral("The picture is not a bitmap"));
+    Layout layout;
+    if (!readLayout(bytes, layout, error))
         return {};
-    }
-    if (file.size() < FileHeaderSize + 4) {
-        fail(error, QStringLiteral("The bitmap is incomplete: its header is cut short"));
-        return {};
-    }
-    Header h;
-    if (!readHeader(bytes, h, error))
-        return {};
-    if (!supported(h)) {
-        fail(error, QStringLiteral("The bitmap's kind cannot be shown (%1 bits per pixel, compression %2)")
-                        .arg(h.bits)
-                        .arg(h.compression));
-        return {};
-    }
-    const qint64 width = h.width;
-    const qint64 height = h.height < 0 ? -qint64(h.height) : h.height;
-    if (width <= 0 || height <= 0) {
-        fail(error, QStringLiteral("The bitmap's header is damaged: it gives no size"));
-        return {};
-    }
-    if (width > MaxBitmapSide || height > MaxBitmapSide || width * height > MaxBitmapPixels) {
-        fail(error, QStringLiteral("The bitmap is too large to show (%1 x %2 pixels)").arg(width).arg(height));
-        return {};
-    }
-
-    qint64 tableAt = FileHeaderSize + h.size;
-    if (h.size == 40 && (h.compression == BitFields || h.compression == AlphaBitFields))
-        tableAt += h.compression == AlphaBitFields ? 16 : 12;
-    const quint32 offset = bytes.u32(10);
-    // An offset that points into the headers is wrong; the pixels then follow the table.
-    const bool offsetValid = offset >= tableAt;
+    const Header& h = layout.header;
     bool tableOk = true;
-    const QList<QRgb> table =
-        readColourTable(bytes, h, tableAt, offsetValid ? qint64(offset) : bytes.size(), error, tableOk);
+    const QList<QRgb> table = readColourTable(bytes, h, layout.tableAt,
+                                              layout.offsetValid ? layout.pixelsAt : bytes.size(), error, tableOk);
     if (!tableOk)
         return {};
-    const qint64 entry = h.core ? 3 : 4;
-    const qint64 pixelsAt = offsetValid ? qint64(offset) : tableAt + (h.bits <= 8 ? entry * (qint64(1) << h.bits) : 0);
-    if (pixelsAt >= bytes.size()) {
+    if (layout.pixelsAt >= bytes.size()) {
         fail(error, QStringLiteral("The bitmap is incomplete: it has no pixels"));
         return {};
     }
+    // The rows must all be there before the picture is made: a header of a
+    // few bytes may claim any size. (Runs of a compressed bitmap may stop
+    // early by right; its size is held to the side limit alone.)
+    const bool runLength = h.compression == Rle8 || h.compression == Rle4;
+    const qint64 lastRow = (layout.width * h.bits + 7) / 8;  // the last row's padding may be left off
+    if (!runLength && !bytes.has(layout.pixelsAt, layout.stride * (layout.height - 1) + lastRow)) {
+        fail(error, QStringLiteral("The bitmap is incomplete: its pixels are cut short"));
+        return {};
+    }
 
-    QImage image(int(width), int(height), formatFor(h));
+    QImage image(int(layout.width), int(layout.height), formatFor(h));
     if (image.isNull()) {
-        fail(error, QStringLiteral("There is not enough memory to show the bitmap (%1 x %2 pixels)").arg(width).arg(height));
+        fail(error, QStringLiteral("There is not enough memory to show the bitmap (%1 x %2 pixels)")
+                        .arg(layout.width)
+                        .arg(layout.height));
         return {};
     }
     if (h.bits <= 8) {
@@ -368,26 +408,34 @@ QImage readBmp(const QByteArray& file, QString* error)
         image.fill(0);
     }
 
-    if (h.compression == Rle8 || h.compression == Rle4) {
-        if (!readRunLength(bytes, pixelsAt, h, image, error))
+    if (runLength) {
+        if (!readRunLength(bytes, layout.pixelsAt, h, image, error))
             return {};
         return image;
     }
-    const qint64 stride = ((width * h.bits + 31) / 32) * 4;
-    const qint64 lastRow = (width * h.bits + 7) / 8;  // the last row's padding may be left off
-    if (!bytes.has(pixelsAt, stride * (height - 1) + lastRow)) {
-        fail(error, QStringLiteral("The bitmap is incomplete: its pixels are cut short"));
-        return {};
-    }
     // A copy padded to whole rows, so every row can be read alike.
-    QByteArray rows = file.mid(pixelsAt, stride * height);
-    rows.resize(stride * height, '\0');
+    QByteArray rows = file.mid(layout.pixelsAt, layout.stride * layout.height);
+    rows.resize(layout.stride * layout.height, '\0');
     const auto* pixels = reinterpret_cast<const uchar*>(rows.constData());
     if (h.bits <= 8)
-        readIndexedRows(pixels, stride, h, image);
+        readIndexedRows(pixels, layout.stride, h, image);
     else
-        readTrueColourRows(pixels, stride, h, image);
+        readTrueColourRows(pixels, layout.stride, h, image);
     return withoutEmptyAlpha(image);
+}
+
+qint64 bmpFileSize(const QByteArray& head)
+{
+    Layout layout;
+    if (!readLayout(Bytes(head), layout, nullptr))
+        return 0;
+    const Header& h = layout.header;
+    // A run-length encoder spends at most two bytes on a pixel, and two on
+    // each row's end and on the bitmap's.
+    const qint64 pixelBytes = h.compression == Rle8 || h.compression == Rle4
+                                  ? 2 * (layout.width * layout.height + layout.height + 1)
+                                  : layout.stride * layout.height;
+    return std::min(layout.pixelsAt + pixelBytes, MaxBmpFileSize);
 }
 
 int bitsPerPixel(const QImage& image)
@@ -429,6 +477,15 @@ QByteArray writeBmp(const QImage& source, int bits)
 {
     if (source.isNull())
         throw PictureError("There is no picture to store");
+    // What is written must read back.
+    if (source.width() > MaxBitmapSide || source.height() > MaxBitmapSide) {
+        throw PictureError(QStringLiteral("The picture is too large to store (%1 x %2 pixels).\rThe largest picture "
+                                          "that can be stored is %3 x %3 pixels.")
+                               .arg(source.width())
+                               .arg(source.height())
+                               .arg(MaxBitmapSide)
+                               .toStdString());
+    }
     QImage image;
     int tableSize = 0;
     switch (bits) {

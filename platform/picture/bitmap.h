@@ -11,9 +11,13 @@
 
 namespace picture {
 
-// The largest bitmap read: a side of 30,000 pixels and 100 million pixels.
-inline constexpr int MaxBitmapSide = 30000;
-inline constexpr qint64 MaxBitmapPixels = 100'000'000;
+// The largest bitmap read, on either side: the largest picture a user can
+// add, and at 32 bits per pixel 64 MB.
+inline constexpr int MaxBitmapSide = 4096;
+
+// The most bytes of a bitmap file that hold its headers (file header, the
+// longest information header and its colour masks).
+inline constexpr qsizetype BmpHeadSize = 14 + 124 + 16;
 
 // Reads a whole BMP file: the 14-byte file header ("BM"), an information
 // header of any of the Windows or OS/2 versions, the colour table and the
@@ -23,7 +27,14 @@ inline constexpr qint64 MaxBitmapPixels = 100'000'000;
 // back with their colour table (Indexed8, Mono for 1 bit), 24-bit ones as
 // RGB888 and 32-bit and 16-bit ones as RGB32 (ARGB32 when they carry an
 // alpha mask), so that writing them at bitsPerPixel() keeps their depth.
+// A picture is made only once its header is found sound, its size within
+// MaxBitmapSide and its rows all present.
 QImage readBmp(const QByteArray& file, QString* error = nullptr);
+
+// The most bytes the bitmap file that starts with `head` (its first
+// BmpHeadSize bytes, or all of a shorter file) can need, as its headers
+// say; 0 when they show it cannot be read (readBmp then says why).
+qint64 bmpFileSize(const QByteArray& head);
 
 // The depth an image is written in when kept as it is: 1 for Mono, 8 for a
 // colour table, 24 for RGB888, 32 for the other formats.

@@ -10,12 +10,11 @@ StoredPicture readStoredPicture(const QByteArray& value)
     StoredPicture result;
     if (value.isEmpty())
         return result;
-    const Inflated inflated = inflateRaw(value);
-    if (inflated.end == Inflated::End::TooLarge) {
-        result.problem = QStringLiteral("The stored picture is damaged: it unpacks to more than %1 MB")
-                             .arg(MaxInflatedSize / (1024 * 1024));
-        return result;
-    }
+    // Unpacked no further than the bitmap its headers describe can reach:
+    // a few packed bytes may unpack to far more than any picture needs.
+    const Inflated head = inflateRaw(value, BmpHeadSize);
+    const qint64 size = bmpFileSize(head.data);
+    const Inflated inflated = size > head.data.size() ? inflateRaw(value, size) : head;
     if (inflated.data.isEmpty() && inflated.end != Inflated::End::Truncated) {
         result.problem = QStringLiteral("The stored picture is damaged: it is not a packed picture");
         return result;
@@ -32,7 +31,7 @@ StoredPicture readStoredPicture(const QByteArray& value)
     case Inflated::End::Damaged:
         result.problem = QStringLiteral("The stored picture is damaged part of the way through");
         break;
-    default:
+    default:  // the stream went on past the bitmap, or ended with it
         result.problem = bitmapProblem;
         break;
     }

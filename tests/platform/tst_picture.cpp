@@ -52,6 +52,28 @@ quint16 u16At(const QByteArray& file, int offset) { return qFromLittleEndian<qui
 
 QByteArray packed(const QByteArray& data) { return deflateRaw(data); }
 
+// A bitmap file whose headers claim `width` x `height` at `bits` per pixel
+// (a negative height: rows top-down) and whose data stops after a colour
+// table of `colours` entries and `pixels` bytes: a header of a few bytes
+// may claim any size.
+QByteArray lyingBitmap(qint32 width, qint32 height, int bits, int colours = 0, int pixels = 16, quint32 compression = 0)
+{
+    QByteArray file(14 + 40 + 4 * colours + pixels, '\0');
+    auto* out = reinterpret_cast<uchar*>(file.data());
+    out[0] = 'B';
+    out[1] = 'M';
+    qToLittleEndian(quint32(file.size()), out + 2);
+    qToLittleEndian(quint32(14 + 40 + 4 * colours), out + 10);
+    qToLittleEndian(quint32(40), out + 14);
+    qToLittleEndian(width, out + 18);
+    qToLittleEndian(height, out + 22);
+    qToLittleEndian(quint16(1), out + 26);
+    qToLittleEndian(quint16(bits), out + 28);
+    qToLittleEndian(compression, out + 30);
+    qToLittleEndian(quint32(colours), out + 46);
+    return file;
+}
+
 }  // namespace
 
 class TestPicture : public QObject {
@@ -130,6 +152,8 @@ private slots:
         QTest::newRow("no value") << QByteArray() << false << QString();
         QTest::newRow("stream") << stream << true << QString();
         QTest::newRow("bytes after the stream") << fixture("trailing.deflate") << true << QString();
+        QTest::newRow("unpacks past the bitmap") << packed(fixture("eight.bmp") + QByteArray(4 << 20, '\0')) << true
+                                                 << QString();
         QTest::newRow("cut short") << stream.left(stream.size() / 2) << false
                                    << "The stored picture is incomplete: its data ends before the picture does";
         QTest::newRow("not deflate") << QByteArray("\xff\xff\xff\xff not a picture at all", 26) << false
@@ -209,6 +233,51 @@ private slots:
         QString error;
         QVERIFY(readBmp(file, &error).isNull());
         QCOMPARE(error, problem);
+    }
+
+    // Headers that claim more than the file holds, or a picture above the
+    // side limit, are refused before any picture is made, whether the file
+    // is read as it is or unpacked from a stored value.
+    void lyingHeaders_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("problem");
+        const QString tooLarge = QStringLiteral("The bitmap is too large to show (%1 x %2 pixels)");
+        const QString cutShort = QStringLiteral("The bitmap is incomplete: its pixels are cut short");
+        QByteArray pastTheEnd = lyingBitmap(64, 64, 24);
+        qToLittleEndian(quint32(1'000'000), pastTheEnd.data() + 10);
+        QByteArray endedAtOnce = lyingBitmap(300, 200, 8, 256, 2, 1);
+        endedAtOnce[endedAtOnce.size() - 1] = 1;  // the mark of the bitmap's end
+        QByteArray longHeader = lyingBitmap(64, 64, 24);
+        qToLittleEndian(quint32(124), longHeader.data() + 14);
+        QTest::newRow("70 bytes claiming 10000 x 10000 at 24 bits") << lyingBitmap(10000, 10000, 24)
+                                                                    << tooLarge.arg(10000).arg(10000);
+        QTest::newRow("one pixel over the side limit") << lyingBitmap(4097, 1, 8, 256) << tooLarge.arg(4097).arg(1);
+        QTest::newRow("top-down, over the side limit") << lyingBitmap(1, -5000, 32) << tooLarge.arg(1).arg(5000);
+        QTest::newRow("run-length, over the side limit") << lyingBitmap(4097, 4097, 8, 256, 2, 1)
+                                                         << tooLarge.arg(4097).arg(4097);
+        QTest::newRow("4096 x 4096 at 32 bits in 70 bytes") << lyingBitmap(4096, 4096, 32) << cutShort;
+        QTest::newRow("top-down 4096 x 4096 at 24 bits") << lyingBitmap(4096, -4096, 24) << cutShort;
+        QTest::newRow("4096 x 4096 at 8 bits, table and a row") << lyingBitmap(4096, 4096, 8, 256, 4096) << cutShort;
+        QTest::newRow("colour table cut short") << lyingBitmap(16, 16, 8, 256).left(100)
+                                                << "The bitmap is incomplete: its colour table is cut short";
+        QTest::newRow("pixels past the end") << pastTheEnd << "The bitmap is incomplete: it has no pixels";
+        QTest::newRow("header longer than the file") << longHeader
+                                                     << "The bitmap is incomplete: its header is cut short";
+        // Runs may end the bitmap at once: a small file, a whole picture.
+        QTest::newRow("run-length, ended at once") << endedAtOnce << QString();
+    }
+    void lyingHeaders()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, problem);
+        QString error;
+        const QImage image = readBmp(file, &error);
+        QCOMPARE(error, problem);
+        QCOMPARE(image.isNull(), !problem.isEmpty());
+        const StoredPicture stored = readStoredPicture(packed(file));
+        QCOMPARE(stored.problem, problem);
+        QCOMPARE(stored.image.size(), image.size());
     }
 
     // Damage anywhere in a file gives a picture or a problem, never a crash
