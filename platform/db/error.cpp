@@ -29,6 +29,8 @@ QString Error::lockConflictText()
                           "Please try again in a moment.");
 }
 
+QString Error::changedByAnotherUserText() { return QStringLiteral("The record was changed or deleted by another user"); }
+
 QString Error::userText() const { return isLockConflict() ? lockConflictText() : message_; }
 
 bool Error::isCancelled() const { return hasGdsCode(isc_cancelled); }

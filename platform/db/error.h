@@ -30,6 +30,9 @@ public:
     bool isLockConflict() const;
     // What the user is told of a lock conflict, in place of the server's text.
     static QString lockConflictText();
+    // What the user is told when a row they edited was changed or deleted at
+    // another station since it was read (the edit is refused, not written).
+    static QString changedByAnotherUserText();
     // The text to show the user: lockConflictText() for a lock conflict,
     // else message().
     QString userText() const;

@@ -12,11 +12,6 @@ Updater::Updater(Connection& connection) : connection_(connection) {}
 
 Updater::~Updater() = default;
 
-QString Updater::changedByAnotherUserText()
-{
-    return QStringLiteral("The record was changed or deleted by another user");
-}
-
 void Updater::setSQL(Kind kind, const QString& sql)
 {
     sql_[kind] = sql;
@@ -72,16 +67,18 @@ Updater::Returned Updater::insert(Transaction& transaction, const Values& values
 
 // "update T set A = :A, B = :B where K = :OLD_K and A is not distinct from
 // :OLD_A and B is not distinct from :OLD_B": the columns of this edit, each
-// as it was read. Blobs are not compared (a picture of megabytes would be
-// read back for it).
+// as it was read. A blob is compared too (a note typed over another
+// station's must not replace it): the database compares the contents, and
+// only blobs changed in the edit are sent for it.
 QString Updater::modifySqlFor(const std::vector<std::pair<QString, bool>>& changed) const
 {
     QStringList assignments;
     QStringList guards{QStringLiteral("%1 = :OLD_%1").arg(keyColumn_)};
-    for (const auto& [column, blob] : changed) {
-        assignments << QStringLiteral("%1 = :%1").arg(column);
-        if (!blob && column != keyColumn_)
-            guards << QStringLiteral("%1 is not distinct from :OLD_%1").arg(column);
+    for (const auto& column : changed) {
+        const QString& name = column.first;
+        assignments << QStringLiteral("%1 = :%1").arg(name);
+        if (name != keyColumn_)
+            guards << QStringLiteral("%1 is not distinct from :OLD_%1").arg(name);
     }
     return QStringLiteral("update %1 set %2 where %3")
         .arg(table_, assignments.join(QStringLiteral(", ")), guards.join(QStringLiteral(" and ")));
@@ -110,7 +107,7 @@ void Updater::modify(Transaction& transaction, const std::vector<std::pair<QStri
     // Another station deleted the row, changed its key, or changed a column
     // of this edit since the row was read.
     if (modify->affectedRows() == 0)
-        throw Error(changedByAnotherUserText());
+        throw Error(Error::changedByAnotherUserText());
 }
 
 void Updater::remove(Transaction& transaction, const Values& values)
@@ -118,7 +115,7 @@ void Updater::remove(Transaction& transaction, const Values& values)
     Statement& remove = statement(statements_[Delete], sql_[Delete]);
     remove.execute(transaction, [&](int, const QString& name) { return values(name); });
     if (remove.affectedRows() == 0)
-        throw Error(changedByAnotherUserText());
+        throw Error(Error::changedByAnotherUserText());
 }
 
 bool Updater::refresh(Transaction& transaction, const Values& values, Returned& row)

@@ -48,9 +48,8 @@ public:
     bool can(Kind kind) const { return !sql_[kind].isEmpty(); }
 
     // A table edited by its key column: the modify statement of each edit
-    // is made for the columns it changed (of `modifyColumns`; blobs are
-    // written when changed but not compared), and the key comes back from
-    // the insert statement.
+    // is made for the columns it changed (of `modifyColumns`, blobs
+    // included), and the key comes back from the insert statement.
     void setTable(const QString& table, const QString& keyColumn, const QStringList& modifyColumns);
     const QString& keyColumn() const { return keyColumn_; }
 
@@ -65,8 +64,6 @@ public:
 
     // Lets go of the prepared statements (the connection is closing).
     void release();
-
-    static QString changedByAnotherUserText();
 
 private:
     Statement& statement(std::unique_ptr<Statement>& slot, const QString& sql);

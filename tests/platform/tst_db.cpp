@@ -818,6 +818,60 @@ private slots:
         QCOMPARE(check.field(QStringLiteral("PHOTO")).asBytes(), picture);
     }
 
+    // A blob changed in an edit is checked like any other column: a note or
+    // picture another station saved meanwhile is refused, not written over;
+    // one still as read is written, whether this station read it or not.
+    void changedBlobsAreChecked_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("read");       // read here before the edit
+        QTest::addColumn<bool>("elsewhere");  // changed by another station meanwhile
+        QTest::newRow("note changed elsewhere") << "NOTES" << true << true;
+        QTest::newRow("picture changed elsewhere") << "PHOTO" << true << true;
+        QTest::newRow("unread note changed elsewhere") << "NOTES" << false << true;
+        QTest::newRow("note as read") << "NOTES" << true << false;
+        QTest::newRow("picture never read") << "PHOTO" << false << false;
+    }
+    void changedBlobsAreChecked()
+    {
+        QFETCH(QString, column);
+        QFETCH(bool, read);
+        QFETCH(bool, elsewhere);
+        const bool note = column == QLatin1String("NOTES");
+        scratch->exec(QStringLiteral("insert into PEOPLE (ID, NOTES, PHOTO) values (1, 'first note', x'0102')"));
+        Query q(conn());
+        q.setSQL(QStringLiteral("select ID, NOTES, PHOTO from PEOPLE"));
+        const QStringList columns{QStringLiteral("NOTES"), QStringLiteral("PHOTO")};
+        applyUpdateSql(q, updateSqlFor(QStringLiteral("PEOPLE"), QStringLiteral("ID"), columns, columns));
+        q.open();
+        if (read)
+            QVERIFY(!q.field(column).asBytes().isEmpty());
+        const QByteArray theirs = note ? QByteArray("their note") : QByteArray("\x09\x09", 2);
+        const QByteArray mine = note ? QByteArray("my note") : QByteArray("\x07", 1);
+        q.edit();
+        q.field(column).setValue(mine);
+        if (elsewhere) {
+            scratch->exec(note ? QStringLiteral("update PEOPLE set NOTES = 'their note'")
+                               : QStringLiteral("update PEOPLE set PHOTO = x'0909'"));
+            try {
+                q.post();
+                QFAIL("a blob another station changed was written over");
+            } catch (const Error& e) {
+                QCOMPARE(e.message(), QStringLiteral("The record was changed or deleted by another user"));
+            }
+            QCOMPARE(q.state(), DatasetState::Edit);
+            q.cancel();
+        } else {
+            QVERIFY(q.post());
+        }
+        q.transaction().commit();
+        Transaction t(conn());
+        Query check(conn(), &t);
+        check.setSQL(QStringLiteral("select %1 from PEOPLE").arg(column));
+        check.open();
+        QCOMPARE(check.fieldAt(0).asBytes(), elsewhere ? theirs : mine);
+    }
+
     // A hand-written modify statement that names a blob gives it back by
     // its id: the database keeps the blob, the program never reads it.
     void unreadBlobsGoBackByTheirId()
