@@ -293,6 +293,10 @@ QWidget* TPatientNotes::notePanel()
             data.SaveDocuments();
             throw db::Abort();
         }
+        if (b == db::NavigatorButton::Cancel) {  // after a refused save, what is stored shows
+            data.CancelDocuments();
+            throw db::Abort();
+        }
     };
     SoapEdit = new wordproc::RichTextEdit;
     SoapEdit->setDocument(data.SoapNote().body());

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QFont>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTextDocument>
 
@@ -82,7 +83,10 @@ PatientNotesData::PatientNotesData(db::Connection& connection, db::Transaction& 
       referrals(connection, &notestransaction),
       getoutcomes(connection, &notestransaction),
       getoutcome(connection, &notestransaction),
-      BLOBS(connection, &BLOBTRANSACTION)
+      BLOBS(connection, &BLOBTRANSACTION),
+      treatmentLock_(connection),
+      lockTreatment_(connection, &treatmentLock_),
+      findDocuments_(connection, &treatmentLock_)
 {
     setupCase();
     setupLookups();
@@ -160,6 +164,8 @@ void PatientNotesData::setupDocuments()
         setWhenNull(q.field(QStringLiteral("TREATNUM")), documentsTreatment_);
         if (noteTyped_)
             q.field(QStringLiteral("SOAP")).setValue(rtf::writeRtf(soap_));
+        if (q.state() == db::DatasetState::Insert)
+            claimTreatment(q.field(QStringLiteral("TREATNUM")).value());
     };
     BLOBS.afterPost = [this](db::Query&) { noteTyped_ = false; };
     BLOBS.afterCancel = [this](db::Query&) {
@@ -168,6 +174,9 @@ void PatientNotesData::setupDocuments()
     };
     BLOBS.onPostError = refusal;
     BLOBS.onDeleteError = refusal;
+
+    lockTreatment_.setSQL(QStringLiteral("select treatnum from pattreat where treatnum = :treatment with lock"));
+    findDocuments_.setSQL(QStringLiteral("select docnum from treatmentdocs where treatnum = :treatment"));
 
     soap_.body()->setDefaultFont(QFont(QStringLiteral("Arial"), 8));
     connect(soap_.body(), &QTextDocument::contentsChanged, this, &PatientNotesData::noteChanged);
@@ -351,7 +360,7 @@ void PatientNotesData::LoadDocuments(bool always)
         const bool save = BLOBS.hasPendingEdits() &&
                           ui::dialogs().question(QStringLiteral("Save changes?"), ui::Buttons::YesNo) == ui::Answer::Yes;
         if (!save)
-            CancelDocuments();
+            BLOBS.cancel();
         else if (!SaveDocuments())
             return;  // the note stays as typed, on its treatment
         if (!always && treatment == documentsTreatment_ && documentsOpen_)
@@ -361,6 +370,7 @@ void PatientNotesData::LoadDocuments(bool always)
     picture_ = {};
     BLOBS.close();
     documentsOpen_ = false;
+    documentsStale_ = false;
     BLOBS.setParam(QStringLiteral("TREATMENT"), treatment);
     try {
         BLOBS.open();
@@ -422,14 +432,22 @@ bool PatientNotesData::SaveDocuments()
 {
     if (!DocumentsEditing())
         return true;
+    const auto release = qScopeGuard([this] { releaseTreatment(); });
+    return postDocuments() && commitDocuments();
+}
+
+// A refused post has been told (by the dataset's error hook or here) and
+// leaves the row as typed.
+bool PatientNotesData::postDocuments()
+{
     try {
-        if (!BLOBS.post())
-            return false;
+        if (BLOBS.post())
+            return true;
     } catch (const std::exception& e) {
         ui::dialogs().info(db::errorText(e));
-        return false;
     }
-    return commitDocuments();
+    documentsStale_ = true;
+    return false;
 }
 
 bool PatientNotesData::commitDocuments()
@@ -437,10 +455,44 @@ bool PatientNotesData::commitDocuments()
     return db::commitAndReopen(BLOBTRANSACTION, [this] { LoadDocuments(true); });
 }
 
+// Two stations may each start the first note or picture of a treatment. Its
+// PATTREAT row is locked from before the documents row is inserted until
+// that row is committed (releaseTreatment), so the second station is told
+// at once that the treatment is busy, or finds the row the first one made.
+void PatientNotesData::claimTreatment(const QVariant& treatment)
+{
+    try {
+        treatmentLock_.ensureStarted();
+        lockTreatment_.close();
+        lockTreatment_.setParam(QStringLiteral("treatment"), treatment);
+        lockTreatment_.open();
+        lockTreatment_.isEmpty();  // the lock is taken as the row is fetched
+        lockTreatment_.close();
+        findDocuments_.close();
+        findDocuments_.setParam(QStringLiteral("treatment"), treatment);
+        findDocuments_.open();
+        const bool madeElsewhere = !findDocuments_.isEmpty();
+        findDocuments_.close();
+        if (madeElsewhere)
+            throw db::Error(db::Error::changedByAnotherUserText());
+    } catch (...) {
+        releaseTreatment();
+        throw;
+    }
+}
+
+void PatientNotesData::releaseTreatment()
+{
+    if (treatmentLock_.active())
+        treatmentLock_.rollback();
+}
+
 void PatientNotesData::CancelDocuments()
 {
     if (DocumentsEditing())
         BLOBS.cancel();
+    if (documentsStale_)
+        LoadDocuments(true);
 }
 
 bool PatientNotesData::StorePicture(const QImage& image, int bits)
@@ -455,21 +507,24 @@ bool PatientNotesData::StorePicture(const QImage& image, int bits)
         return false;
     }
     const bool wasEditing = DocumentsEditing();
+    const auto release = qScopeGuard([this] { releaseTreatment(); });
     QVariant previous;
+    bool placed = false;
     try {
         startDocumentsEdit();
         db::Field& stored = BLOBS.field(QStringLiteral("PICTURE"));
         previous = stored.value();
         stored.setValue(value);
-        if (BLOBS.post())
-            return commitDocuments();
+        placed = true;
     } catch (const std::exception& e) {
         ui::dialogs().info(db::errorText(e));
     }
+    if (placed && postDocuments())
+        return commitDocuments();
     // Refused: the stored picture stays as it was, a note being typed stays.
     if (DocumentsEditing()) {
         if (!wasEditing && !noteTyped_)
-            BLOBS.cancel();
+            CancelDocuments();
         else
             BLOBS.field(QStringLiteral("PICTURE")).setValue(previous);
     }

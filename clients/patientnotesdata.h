@@ -90,8 +90,14 @@ public:
     // the treatment is not the one open); a note not yet saved is offered
     // for saving first ("Save changes?").
     void LoadDocuments(bool always = true);
-    // Posts the note and commits; false when refused (the note kept).
+    // Posts the note and commits; false when refused (the note kept). A
+    // note another station saved since this one was read is never written
+    // over: the save is refused as changed by another user, and so is a
+    // first note of a treatment that another station gave its first note
+    // meanwhile.
     bool SaveDocuments();
+    // Drops the note being typed; after a save refused for another
+    // station's change, shows the documents as they are stored now.
     void CancelDocuments();
     bool DocumentsEditing() const;
     // Stores `image` as the treatment's picture at `bits` per pixel. The
@@ -116,7 +122,16 @@ private:
     void noteChanged();
     void readNote();
     void startDocumentsEdit();
+    bool postDocuments();
     bool commitDocuments();
+    void claimTreatment(const QVariant& treatment);
+    void releaseTreatment();
+
+    // Holds the treatment's row while its first documents row is made and
+    // committed, so that two stations never make one each.
+    db::Transaction treatmentLock_;
+    db::Query lockTreatment_;
+    db::Query findDocuments_;
 
     int account_ = 0;
     QVariant offeredEpisode_;  // the episode the next new case takes
@@ -126,6 +141,7 @@ private:
     rtf::Document soap_;
     bool readingNote_ = false;
     bool noteTyped_ = false;  // the note differs from the row's SOAP
+    bool documentsStale_ = false;  // a save was refused: the row may have changed elsewhere
     picture::StoredPicture picture_;
     QVariant reportedTreatment_;  // whose damaged picture was last reported, and why
     QString reportedProblem_;

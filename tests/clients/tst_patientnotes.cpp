@@ -103,6 +103,12 @@ public:
     {
         return value(QStringLiteral("select soap from treatmentdocs where treatnum = %1").arg(treatnum)).toByteArray();
     }
+    QString storedNote(int treatnum)
+    {
+        rtf::Document note;
+        rtf::readDocument(storedSoap(treatnum), note);
+        return note.body()->toPlainText();
+    }
 };
 
 // The window for the current client, shown; boxes of the showing are
@@ -131,6 +137,33 @@ struct Notes {
         QTest::keyClicks(w.SoapEdit, text);
     }
     QString note() const { return w.SoapEdit->toPlainText(); }
+    void typeAtEnd(const QString& text)
+    {
+        w.SoapEdit->moveCursor(QTextCursor::End);
+        type(text);
+    }
+    void soap(db::NavigatorButton button) { w.SoapNavigator->button(button)->click(); }
+};
+
+// The client's notes at another station: the same practice through a
+// connection of its own, on the first treatment of `episode`.
+struct OtherStation {
+    PatientNotesData notes;
+    OtherStation(testing::ProgramPractice& program, int episode)
+        : notes(program.practice.connection(), program.practice.transaction())
+    {
+        notes.LoadCase(7, episode);
+    }
+    void chooseTreatment(int treatnum)
+    {
+        QVERIFY(notes.gettreatments.locate(QStringLiteral("TREATNUM"), {treatnum}));
+    }
+    void typeAtEnd(const QString& text)
+    {
+        QTextCursor cursor(notes.SoapNote().body());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text);
+    }
 };
 
 }  // namespace
@@ -512,6 +545,76 @@ private slots:
         QCOMPARE(n.cases().state(), db::DatasetState::Edit);
         QCOMPARE(n.w.CaseRefEdit->text(), QStringLiteral("K-1X"));
         QCOMPARE(program->caseValue(QStringLiteral("caseref"), 1).toString(), QStringLiteral("OTHER"));
+    }
+
+    // Two stations on the note of one treatment, one it has or its first:
+    // the second save is told the note changed and keeps its typing (and a
+    // first note is never made twice); Cancel then shows the note saved at
+    // the other station, and what is typed next is saved with it.
+    void secondStationIsToldTheNoteChanged_data()
+    {
+        QTest::addColumn<int>("treatnum");
+        QTest::addColumn<QString>("before");
+        QTest::newRow("a note edited at both") << 21 << "Seen before.";
+        QTest::newRow("a first note at both") << 22 << "";
+    }
+    void secondStationIsToldTheNoteChanged()
+    {
+        QFETCH(int, treatnum);
+        QFETCH(QString, before);
+        program->storeDocuments(QByteArray());  // treatment 21: "Seen before."
+        program->practice.exec(QStringLiteral("update cases set episode = 2 where caseid = 100"));
+        const QString rows = QStringLiteral("select count(*) from treatmentdocs where treatnum = %1").arg(treatnum);
+        Notes n;
+        n.chooseTreatment(treatnum);
+        OtherStation there(*program, 2);
+        there.chooseTreatment(treatnum);
+        n.typeAtEnd(QStringLiteral(" Mine."));
+        there.typeAtEnd(QStringLiteral(" Theirs."));
+        QVERIFY(there.notes.SaveDocuments());
+        {
+            ScriptedDialogs boxes;
+            boxes.expect(BoxKind::Info, ChangedElsewhere);
+            n.soap(db::NavigatorButton::Post);
+        }
+        QVERIFY(n.w.data.DocumentsEditing());
+        QCOMPARE(n.note(), before + QStringLiteral(" Mine."));
+        QCOMPARE(program->storedNote(treatnum), before + QStringLiteral(" Theirs."));
+        QCOMPARE(program->value(rows).toInt(), 1);
+
+        n.soap(db::NavigatorButton::Cancel);
+        QCOMPARE(n.note(), before + QStringLiteral(" Theirs."));
+        n.typeAtEnd(QStringLiteral(" Mine."));
+        n.soap(db::NavigatorButton::Post);
+        QVERIFY(!n.w.data.DocumentsEditing());
+        QCOMPARE(program->storedNote(treatnum), before + QStringLiteral(" Theirs. Mine."));
+        QCOMPARE(program->value(rows).toInt(), 1);
+    }
+
+    // While another station is saving the first note of a treatment, this
+    // station's first note is told the treatment is busy, kept, and saved
+    // once it is free.
+    void firstNoteWaitsForTheOtherStation()
+    {
+        program->practice.exec(QStringLiteral("update cases set episode = 2 where caseid = 100"));
+        Notes n;
+        n.chooseTreatment(22);
+        n.typeAtEnd(QStringLiteral("Mine."));
+        {
+            db::Transaction saving(program->practice.connection());
+            db::Query hold(program->practice.connection(), &saving);
+            hold.setSQL(QStringLiteral("select treatnum from pattreat where treatnum = 22 with lock"));
+            hold.open();
+            QVERIFY(!hold.isEmpty());
+            ScriptedDialogs boxes;
+            boxes.expect(BoxKind::Info, db::Error::lockConflictText());
+            n.soap(db::NavigatorButton::Post);
+            saving.rollback();
+        }
+        QCOMPARE(n.w.data.BLOBS.state(), db::DatasetState::Insert);
+        QCOMPARE(program->value(QStringLiteral("select count(*) from treatmentdocs")).toInt(), 0);
+        n.soap(db::NavigatorButton::Post);
+        QCOMPARE(program->storedNote(22), QStringLiteral("Mine."));
     }
 
     // The events page's button, the side bar's item and the diary's "Notes".
