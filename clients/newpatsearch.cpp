@@ -250,15 +250,16 @@ void TfrmNewPatSearch::SelectClick()
     db::Query& results = *cxGrid1->dataset();
     const QString name = results.field(QStringLiteral("FIRST")).asString() + QLatin1Char(' ') +
                          results.field(QStringLiteral("SURNAME")).asString();
+    bool found = false;
     try {
-        DataModule2->OpenClient(account);
+        found = DataModule2->OpenClient(account);
     } catch (const std::exception& e) {
         ShowErrorMessage(e);
         return;
     }
     // Another station may have removed the client since the list was read:
-    // the list is read again rather than an empty client made current.
-    if (DataModule2->Patient_search.isEmpty()) {
+    // the list is read again, and the client current before stays current.
+    if (!found) {
         ui::dialogs().info(name + QStringLiteral(" is no longer in this practice. The list has been searched again."));
         Edit1Change(Edit1->text());
         return;

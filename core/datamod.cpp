@@ -316,11 +316,25 @@ void TDataModule2::UseClientByAccount()
         Patient_search.setSQL(byAccount);
 }
 
-void TDataModule2::OpenClient(const QVariant& account)
+bool TDataModule2::OpenClient(const QVariant& account)
 {
+    const QVariant previous = Patient_search.isOpen() && !Patient_search.isEmpty()
+                                  ? Patient_search.field(QStringLiteral("ACCNUMBER")).value()
+                                  : QVariant();
     UseClientByAccount();
     Patient_search.setParam(QStringLiteral("account"), account);
     Patient_search.reopen();
+    if (!Patient_search.isEmpty())
+        return true;
+    // Another station removed the client since the caller read its number:
+    // the client who was current stays current, and with none, none is.
+    if (previous.isNull()) {
+        Patient_search.close();
+    } else {
+        Patient_search.setParam(QStringLiteral("account"), previous);
+        Patient_search.reopen();
+    }
+    return false;
 }
 
 void TDataModule2::openEach(const QList<db::Query*>& lookups)

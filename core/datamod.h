@@ -78,8 +78,9 @@ public:
     // the next.
     void UseClientByAccount();
     // Makes the client of `account` the one Patient_search holds, changing
-    // the client's editors in place.
-    void OpenClient(const QVariant& account);
+    // the client's editors in place. False when no such client is stored:
+    // the client current before stays current (none when there was none).
+    bool OpenClient(const QVariant& account);
     void CheckDatabaseVersion();
     // Set by the metadata update while it connects again after its swap:
     // the update is not started from inside itself.

@@ -225,9 +225,10 @@ void Tmainform::ComboBox1Change(int index)
         return;
     db::Query& client = DataModule2->Patient_search;
     try {
-        client.close();
-        DataModule2->UseClientByAccount();
-        client.setParam(QStringLiteral("account"), ComboBox1->itemData(index));
+        if (!DataModule2->OpenClient(ComboBox1->itemData(index))) {
+            ui::dialogs().info(ComboBox1->itemText(index) + QStringLiteral(" is no longer in this practice."));
+            return;
+        }
         DataModule2->CloseAllQueries();
         client.open();
         PatientSelected = true;

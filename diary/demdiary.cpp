@@ -1309,11 +1309,7 @@ void TWPDiary::startSearchDrag()
 
 // ---------------------------------------------------------------- windows for the client
 
-bool TWPDiary::makeClientCurrent(int account)
-{
-    DataModule2->OpenClient(account);
-    return !DataModule2->Patient_search.isEmpty();
-}
+bool TWPDiary::makeClientCurrent(int account) { return DataModule2->OpenClient(account); }
 
 void TWPDiary::markAppointment(int activityId, int image)
 {
@@ -1389,12 +1385,12 @@ void TWPDiary::PersonalDetailsClick()
     const ReloadHold hold(*this);
     try {
         const int account = Data.FetchPatAccount(Planner1->model().item(id)->tag);
-        if (account <= 0) {
+        // A client removed since the booking is no patient either.
+        if (account <= 0 || !makeClientCurrent(account)) {
             ui::dialogs().info(QStringLiteral("This appointment does not belong to a patient"));
             return;
         }
         showMinimized();
-        DataModule2->OpenClient(account);
         mainform->ShowSelectedPatient();
         reopenForAccount(Datamodule3->treatmentquery, account);
         mainform->EnablePatientEdits();

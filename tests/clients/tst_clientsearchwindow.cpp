@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 using kxtest::ModalDrivers;
@@ -148,8 +149,11 @@ private slots:
         QVERIFY(PatientSelected);
     }
 
+    // The client who was current stays current, with the main window's
+    // commands for that client.
     void aClientDeletedMeanwhileIsNotMadeCurrent()
     {
+        practice_->makeCurrent(1);
         TfrmNewPatSearch search;
         search.show();
         QTest::keyClicks(search.Edit1, QStringLiteral("smithers"));
@@ -161,6 +165,9 @@ private slots:
         QCOMPARE(search.result(), int(QDialog::Rejected));
         QCOMPARE(search.SelectedAccount, 0);
         QVERIFY(search.cxGrid1->isHidden());
+        QCOMPARE(DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).asInteger(), 1);
+        QVERIFY(mainform->DeletePatientButton->isEnabled());
+        QVERIFY(mainform->panel12->text().contains(QStringLiteral("Jane Smith")));
     }
 
     void sheetPrintsTheClientAndTheBillingAddressOnlyWhenAsked_data()

@@ -184,35 +184,49 @@ private slots:
 
     // The client's commands (Delete, the account caption, the side bar's
     // client pages) stay on from one client to the next and go off when no
-    // client is current, however the client's row was read again.
+    // client is current, however the client's row was read again. A client
+    // not stored (removed at another station) leaves the one before current.
     void clientCommandsFollowTheCurrentClient_data()
     {
         QTest::addColumn<QVariant>("next");
         QTest::addColumn<bool>("on");
-        QTest::newRow("another client") << QVariant(8) << true;
-        QTest::newRow("no such client") << QVariant(99) << false;
-        QTest::newRow("the row cannot be read") << QVariant(QStringLiteral("not a number")) << false;
+        QTest::addColumn<QString>("current");  // the surname in the account caption
+        QTest::newRow("another client") << QVariant(8) << true << "Ray";
+        QTest::newRow("no such client") << QVariant(99) << true << "Hale";
+        QTest::newRow("the row cannot be read") << QVariant(QStringLiteral("not a number")) << false << "";
     }
     void clientCommandsFollowTheCurrentClient()
     {
         QFETCH(QVariant, next);
         QFETCH(bool, on);
+        QFETCH(QString, current);
         ClientPages pages;
-        DataModule2->OpenClient(7);
+        QVERIFY(DataModule2->OpenClient(7));
         const auto commandsOn = [] {
             return mainform->DeletePatientButton->isEnabled() && mainform->panel12->isEnabled() &&
                    mainform->ClientLettersPage->isEnabled() && mainform->LoanedItemsPage->isEnabled();
         };
         QVERIFY(commandsOn());
         try {
-            DataModule2->OpenClient(next);
+            QCOMPARE(DataModule2->OpenClient(next), next.toInt() == 8);
         } catch (const db::Error&) {
             QVERIFY(!DataModule2->Patient_search.isOpen());
         }
         QCOMPARE(commandsOn(), on);
         QCOMPARE(mainform->DeletePatientButton->isEnabled(), on);
-        if (on)
-            QVERIFY(mainform->panel12->text().contains(QStringLiteral("Ray")));
+        if (on) {
+            QVERIFY(mainform->panel12->text().contains(current));
+            QVERIFY(DataModule2->Patient_search.field(QStringLiteral("SURNAME")).asString() == current);
+        }
+    }
+
+    // With no client current, a client not stored leaves none current.
+    void noClientStaysNoClient()
+    {
+        ClientPages pages;
+        QVERIFY(!DataModule2->OpenClient(99));
+        QVERIFY(!DataModule2->Patient_search.isOpen());
+        QVERIFY(!mainform->DeletePatientButton->isEnabled());
     }
 
     void recentClientsMakeTheChosenClientCurrent()
@@ -224,6 +238,13 @@ private slots:
         mainform->ComboBox1Change(0);
         QCOMPARE(DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).asInteger(), 7);
         QVERIFY(PatientSelected);
+        // A client removed at another station since: the current one stays.
+        mainform->ComboBox1Change(1);
+        LoginFixture::exec(DataModule2->IBDatabase1.databaseName(), {QStringLiteral("delete from patper where accnumber = 7")});
+        ScriptedDialogs dialogs;
+        dialogs.expect(BoxKind::Info, "Mrs Ann Hale is no longer in this practice.");
+        mainform->ComboBox1Change(mainform->ComboBox1->findData(7));
+        QCOMPARE(DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).asInteger(), 8);
     }
 
     void deletingAClient()

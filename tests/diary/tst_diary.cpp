@@ -518,6 +518,26 @@ private slots:
         QCOMPARE(p.announced, (QList<Announcement>{{DiaryChangeKind::Updated, 1}}));
     }
 
+    // An appointment whose client was removed at another station opens no
+    // window for the client who happens to be current.
+    void aRemovedClientsAppointmentLeavesTheCurrentClient()
+    {
+        DiaryPractice p;
+        TWPDiary& diary = p.open();
+        p.makeCurrent(1002);
+        p.practice.exec(QStringLiteral("delete from patper where accnumber = 1001"));
+        p.model().setSelectedItem(p.idOf(1));
+        ModalDrivers drivers;
+        drivers.on(QStringLiteral("TSelectTreatment"), [](QDialog& d) { d.reject(); });
+        diary.GiveTreatClick();
+        QVERIFY(drivers.shown().isEmpty());
+        ScriptedDialogs dialogs;
+        dialogs.expect(BoxKind::Info, "This appointment does not belong to a patient");
+        diary.PersonalDetailsClick();
+        QCOMPARE(DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).asInteger(), 1002);
+        QVERIFY(p.announced.isEmpty());
+    }
+
     void setUpDialogs()
     {
         // The colour captions, kept beside the program: the first three named.
