@@ -45,8 +45,6 @@ void LookupCombo::setLookup(Query* list, const QString& keyField, const QStringL
     closedFields_ = closedFields;
     model_->clear();
     model_->setColumnCount(1 + int(listFields.size()));
-    if (listView_)
-        listView_->setColumnHidden(0, true);
     if (list_) {
         connect(list_, &Query::opened, this, &LookupCombo::reload);
         connect(list_, &Query::closed, this, [this] {
@@ -155,7 +153,6 @@ QTableView& LookupCombo::listView()
         listView_->setSelectionBehavior(QAbstractItemView::SelectRows);
         listView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
         setView(listView_);
-        listView_->setColumnHidden(0, true);
     }
     return *listView_;
 }
@@ -164,10 +161,16 @@ void LookupCombo::showPopup()
 {
     ensureLoaded();
     QTableView& table = listView();
-    table.resizeColumnsToContents();
+    // Column 0 (the closed text and the key) is out of sight by having no
+    // width, not by being hidden: the box measures the list by the rows of
+    // that column, and a hidden column's rows measure nothing, which left
+    // the list a strip with no row to click.
+    table.setColumnWidth(0, 0);
     int width = table.verticalScrollBar()->sizeHint().width() + 2 * table.frameWidth();
-    for (int column = 1; column < model_->columnCount(); ++column)
+    for (int column = 1; column < model_->columnCount(); ++column) {
+        table.resizeColumnToContents(column);
         width += table.columnWidth(column);
+    }
     table.setMinimumWidth(width);
     QComboBox::showPopup();
 }

@@ -10,6 +10,7 @@
 #include "platform/db/dateedit.h"
 #include "platform/db/lookupcombo.h"
 #include "platform/grid/datagrid.h"
+#include "support/dropdown.h"
 #include "support/modal_drivers.h"
 #include "support/program_practice.h"
 #include "support/scripted_dialogs.h"
@@ -234,8 +235,10 @@ private slots:
         window.w.HealthCoChosen(1);  // the company's own tariff
         QCOMPARE(window.w.IBQuery1.recordCount(), 1);
         QCOMPARE(window.w.PhysioLookup->key().toInt(), 1);  // the client's own practitioner
-        window.w.PhysioLookup->setKey(2);
-        emit window.w.PhysioLookup->keyChosen(2);  // picked for every later Save
+        // Picked with the mouse, for every later Save.
+        const QString wrong = kxtest::pickWithMouse(*window.w.PhysioLookup, 1);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QCOMPARE(window.w.PhysioLookup->currentText(), QStringLiteral("Mr Tom Reed"));
         window.w.TreatmentDate->setDate(QDate(2024, 3, 5));
         window.w.VatRate->setCurrentText(QStringLiteral("17.5"));
         window.pickTreatment(2);

@@ -13,6 +13,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/gridmodel.h"
 #include "platform/settings/settings.h"
+#include "support/dropdown.h"
 #include "support/modal_drivers.h"
 #include "support/program_practice.h"
 #include "support/scripted_dialogs.h"
@@ -612,6 +613,33 @@ private slots:
         });
         dialogs.verifyDone();
         QCOMPARE(p.generator(), 0);
+    }
+
+    // Every lookup box of the form drops down with the mouse showing its
+    // rows; the practitioner picked so is saved with the new client.
+    void lookupsDropDownWithTheMouse()
+    {
+        ScriptedDialogs dialogs;
+        Practice p(testing::oneRowInEachRegister());
+        const QString created = p.accountMessage();
+        addClient([&](TPatientDetails& form) {
+            typeInto(form.SurnameEdit, QStringLiteral("Picked"));
+            const QList<db::LookupCombo*> lookups = form.findChildren<db::LookupCombo*>();
+            QCOMPARE(lookups.size(), 7);
+            for (db::LookupCombo* lookup : lookups) {
+                const QString wrong = kxtest::dropDownWithMouse(*lookup);
+                QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+                lookup->hidePopup();
+            }
+            const QString wrong = kxtest::pickWithMouse(*form.PractitionerCombo, 1);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+            QCOMPARE(form.PractitionerCombo->currentText(), QStringLiteral("Reed"));
+            dialogs.expect(BoxKind::Message, created);
+            post(form);
+            form.reject();
+        });
+        dialogs.verifyDone();
+        QCOMPARE(p.value(QStringLiteral("select phynumber from patper where surname = 'Picked'")).toInt(), 62);
     }
 
     void clearButtonsWorkOnlyWhileAdding()

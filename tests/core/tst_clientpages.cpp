@@ -3,6 +3,9 @@
 #include "core/clientpages.h"
 #include "clients/commands.h"
 #include "login_fixture.h"
+#include "platform/db/lookupcombo.h"
+#include "support/dropdown.h"
+#include "support/program_practice.h"
 #include "support/scripted_dialogs.h"
 
 #include "platform/db/navigator.h"
@@ -227,6 +230,37 @@ private slots:
         QVERIFY(!DataModule2->OpenClient(99));
         QVERIFY(!DataModule2->Patient_search.isOpen());
         QVERIFY(!mainform->DeletePatientButton->isEnabled());
+    }
+
+    // The lookups of the personal page drop down with the mouse showing
+    // their rows; a practitioner picked so is saved with the client.
+    void lookupsDropDownWithTheMouse()
+    {
+        ClientPages pages;
+        LoginFixture::exec(DataModule2->IBDatabase1.databaseName(), testing::oneRowInEachRegister());
+        // The lists read again with the new rows, as after a commit.
+        DataModule2->CloseAllQueries();
+        DataModule2->ReopenLookups();
+        Datamodule3->contracts.reopen();
+        pages.makeCurrent(7);
+        mainform->show();
+        mainform->PageControl1->setCurrentIndex(Tmainform::PersonalPage);
+        db::LookupCombo* practitioner = nullptr;
+        const QList<db::LookupCombo*> lookups = mainform->PersonalEdits->findChildren<db::LookupCombo*>();
+        QCOMPARE(lookups.size(), 7);
+        for (db::LookupCombo* lookup : lookups) {
+            const QString wrong = kxtest::dropDownWithMouse(*lookup);
+            QVERIFY2(wrong.isEmpty(), qPrintable(lookup->list()->sql() + QLatin1String(": ") + wrong));
+            lookup->hidePopup();
+            if (lookup->list() == &DataModule2->GetPhysios)
+                practitioner = lookup;
+        }
+        QVERIFY(practitioner);
+        const QString wrong = kxtest::pickWithMouse(*practitioner, 1);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        mainform->SaveChangesClick();
+        QCOMPARE(pages.committed(QStringLiteral("select phynumber from patper where accnumber = 7")).toInt(), 62);
+        mainform->hide();
     }
 
     void recentClientsMakeTheChosenClientCurrent()

@@ -1,6 +1,7 @@
 // Lookup boxes read their list only when its rows are needed.
 
 #include "platform/db/lookupcombo.h"
+#include "support/dropdown.h"
 #include "support/temp_practice.h"
 
 #include <QSignalSpy>
@@ -19,13 +20,13 @@ private slots:
     void initTestCase()
     {
         practice_ = std::make_unique<testing::TempPractice>();
-        for (int n = 1; n <= 5; ++n)
+        for (int n = 1; n <= 12; ++n)
             practice_->exec(QStringLiteral("insert into gp (docnumber, surname) values (%1, 'Doctor %1')").arg(n));
     }
     void init()
     {
         gps_ = std::make_unique<db::Query>(practice_->connection());
-        gps_->setSQL(QStringLiteral("select * from gp order by docnumber"));
+        gps_->setSQL(QStringLiteral("select * from gp where docnumber <= 5 order by docnumber"));
         combo_ = std::make_unique<db::LookupCombo>();
         combo_->setLookup(gps_.get(), QStringLiteral("DOCNUMBER"), {QStringLiteral("SURNAME")}, {QStringLiteral("SURNAME")});
         gps_->open();
@@ -78,16 +79,32 @@ private slots:
         QCOMPARE(chosen.count(), 1);
     }
 
-    // The list drops down as a table of the list fields, the key out of sight.
-    void theDroppedListShowsTheListFields()
+    // A click drops the list down as a table of the list fields, the key out
+    // of sight, as tall as its rows; a click on a row picks it.
+    void aClickDropsDownEveryRowToPick_data()
     {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one") << 1;
+        QTest::newRow("five") << 5;
+        QTest::newRow("more than the box shows at once") << 12;
+    }
+    void aClickDropsDownEveryRowToPick()
+    {
+        QFETCH(int, rows);
+        gps_->close();
+        gps_->setSQL(QStringLiteral("select * from gp where docnumber <= %1 order by docnumber").arg(rows));
+        gps_->open();
         combo_->show();
-        combo_->showPopup();
+        QSignalSpy chosen(combo_.get(), &db::LookupCombo::keyChosen);
+        const QString wrong = kxtest::pickWithMouse(*combo_, rows - 1);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         auto* table = qobject_cast<QTableView*>(combo_->view());
         QVERIFY(table);
-        QVERIFY(table->isColumnHidden(0));
-        QCOMPARE(table->model()->index(2, 1).data().toString(), QStringLiteral("Doctor 3"));
-        combo_->hidePopup();
+        QCOMPARE(table->columnWidth(0), 0);
+        QCOMPARE(table->model()->index(rows - 1, 1).data().toString(), QStringLiteral("Doctor %1").arg(rows));
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.at(0).at(0).toInt(), rows);
+        QCOMPARE(combo_->currentText(), QStringLiteral("Doctor %1").arg(rows));
     }
 
     void aReopenedListIsReadAgain()

@@ -38,6 +38,18 @@ QVariant ProgramPractice::value(const QString& sql, const QVariantMap& params)
     return valueOf(practice.connection(), sql, params);
 }
 
+QStringList oneRowInEachRegister()
+{
+    return {QStringLiteral("insert into gp (docnumber, surname) values (11, 'Hart')"),
+            QStringLiteral("insert into cons (consnumber, surname) values (12, 'Moss')"),
+            QStringLiteral("insert into healthco (comnumber, name) values (21, 'Bupa')"),
+            QStringLiteral("insert into referral (refnum, name) values (31, 'Dr Patel')"),
+            QStringLiteral("insert into group_ (accnumber, name) values (41, 'Rovers')"),
+            QStringLiteral("insert into contracts (contractnum, name) values (51, 'Council')"),
+            QStringLiteral("insert into physio (phynumber, first, surname) values (61, 'Ada', 'Lane')"),
+            QStringLiteral("insert into physio (phynumber, first, surname) values (62, 'Tom', 'Reed')")};
+}
+
 void ProgramPractice::makeCurrent(int account)
 {
     db::Query& client = DataModule2->Patient_search;

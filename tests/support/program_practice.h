@@ -8,6 +8,11 @@
 
 namespace testing {
 
+// One row in each register a client's lookup boxes list (GP 11, consultant
+// 12, health company 21, referrer 31, group 41, contract 51) and two
+// practitioners: 61 Ada Lane and 62 Tom Reed.
+QStringList oneRowInEachRegister();
+
 // The program's start-up objects (data modules and main window), connected
 // with the embedded engine to a temporary practice that holds the rows of
 // `seed`. Windows under test are attached by the test itself.
