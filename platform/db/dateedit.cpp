@@ -19,16 +19,46 @@ QDate parseDate(const QString& text)
 }
 
 // Lets through only what can still become a date (or nothing at all).
+// Digits fill the day, the month and the year in turn: a third digit of the
+// day or the month starts the next part, as if its separator had been typed.
 class DateValidator : public QValidator {
 public:
     using QValidator::QValidator;
 
-    State validate(QString& input, int&) const override
+    State validate(QString& input, int& cursor) const override
     {
         static const QRegularExpression partial(QStringLiteral("^\\d{0,2}(/\\d{0,2}(/\\d{0,4})?)?$"));
+        fillParts(input, cursor);
         if (input.isEmpty() || parseDate(input).isValid())
             return Acceptable;
         return partial.match(input).hasMatch() ? Intermediate : Invalid;
+    }
+
+private:
+    static void fillParts(QString& input, int& cursor)
+    {
+        QString filled;
+        int part = 0;
+        int digits = 0;  // in the current part
+        int cursorAfter = cursor;
+        for (int i = 0; i < input.size(); ++i) {
+            const QChar c = input.at(i);
+            if (c == QLatin1Char('/')) {
+                ++part;
+                digits = 0;
+            } else if (c.isDigit() && part < 2 && digits == 2) {
+                filled += QLatin1Char('/');
+                if (i < cursor)
+                    ++cursorAfter;
+                ++part;
+                digits = 1;
+            } else if (c.isDigit()) {
+                ++digits;
+            }
+            filled += c;
+        }
+        input = filled;
+        cursor = cursorAfter;
     }
 };
 

@@ -6,8 +6,9 @@
 namespace db {
 
 // A date editor that may hold no date: the date is typed as dd/MM/yyyy (a
-// one-digit day or month is taken too), and emptying the text, or its clear
-// button, leaves it without one. Text that is not yet a whole date is put
+// one-digit day or month is taken too; digits typed on fill the day, the
+// month and the year in turn, the separators put in for them), and emptying
+// the text, or its clear button, leaves it without one. Text that is not yet a whole date is put
 // back to the last date when the editor loses focus, unless the editor
 // refuses it (setRefuseInvalid): then it says so and keeps the focus.
 class DateEdit : public QLineEdit {

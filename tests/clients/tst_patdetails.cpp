@@ -642,6 +642,34 @@ private slots:
         QCOMPARE(p.value(QStringLiteral("select phynumber from patper where surname = 'Picked'")).toInt(), 62);
     }
 
+    // A date of birth typed digit by digit fills the day, the month and the
+    // year in turn, into the empty box and again after the box is cleared.
+    void dateOfBirthTypedDigitByDigit()
+    {
+        ScriptedDialogs dialogs;
+        Practice p;
+        const QString created = p.accountMessage();
+        addClient([&](TPatientDetails& form) {
+            typeInto(form.SurnameEdit, QStringLiteral("Born"));
+            QTest::mouseClick(form.DobEdit, Qt::LeftButton);
+            QTest::keyClicks(form.DobEdit, QStringLiteral("14031980"));
+            QCOMPARE(form.DobEdit->text(), QStringLiteral("14/03/1980"));
+            QCOMPARE(client().field(QStringLiteral("DOB")).asDate(), QDate(1980, 3, 14));
+            QToolButton* clear = form.DobEdit->findChild<QToolButton*>();
+            QVERIFY(clear);
+            clear->click();
+            QVERIFY(client().field(QStringLiteral("DOB")).isNull());
+            QTest::keyClicks(form.DobEdit, QStringLiteral("2"));
+            QTest::keyClicks(form.DobEdit, QStringLiteral("9021984"));
+            QCOMPARE(form.DobEdit->text(), QStringLiteral("29/02/1984"));
+            dialogs.expect(BoxKind::Message, created);
+            post(form);
+            form.reject();
+        });
+        dialogs.verifyDone();
+        QCOMPARE(p.value(QStringLiteral("select dob from patper where surname = 'Born'")).toDate(), QDate(1984, 2, 29));
+    }
+
     void clearButtonsWorkOnlyWhileAdding()
     {
         ScriptedDialogs dialogs;

@@ -521,6 +521,11 @@ private slots:
         QTest::newRow("cleared") << "" << QVariant() << "";
         QTest::newRow("typed in full") << "03/11/2024" << QVariant(QDate(2024, 11, 3)) << "03/11/2024";
         QTest::newRow("one-digit day and month") << "3/1/2024" << QVariant(QDate(2024, 1, 3)) << "03/01/2024";
+        // Digits typed on fill the day, the month and the year in turn.
+        QTest::newRow("digits only") << "14031980" << QVariant(QDate(1980, 3, 14)) << "14/03/1980";
+        QTest::newRow("digits and one separator") << "1403/1980" << QVariant(QDate(1980, 3, 14)) << "14/03/1980";
+        QTest::newRow("one-digit day, then digits") << "3/011980" << QVariant(QDate(1980, 1, 3)) << "03/01/1980";
+        QTest::newRow("a ninth digit is refused") << "140319801" << QVariant(QDate(1980, 3, 14)) << "14/03/1980";
         QTest::newRow("two-digit year") << "3/1/24" << born << "28/02/1961";
         QTest::newRow("no such day") << "31/02/2024" << born << "28/02/1961";
         QTest::newRow("letters refused") << "abc" << born << "28/02/1961";
