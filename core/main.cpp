@@ -882,10 +882,15 @@ bool Tmainform::FormCloseQuery()
 
 void Tmainform::FormClose()
 {
-    for (QWidget* window : {DiaryWindow, LettersWindow}) {
+    // The program ends with its main window: no window of its own may keep
+    // it running.
+    for (QWidget* window : {DiaryWindow, LettersWindow, DayListWindow}) {
         if (window)
             window->close();
     }
+    HideWaitNotice();
+    if (HelpRouter1)
+        HelpRouter1->closeWindow();
     if (IdUDPServer1)
         IdUDPServer1->close();
 }

@@ -36,6 +36,12 @@ void HelpRouter::showTopic(const QString& topic)
     browser_->raise();
 }
 
+void HelpRouter::closeWindow()
+{
+    if (browser_)
+        browser_->close();
+}
+
 void HelpRouter::attach(QWidget* window, const QString& topic)
 {
     auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F1), window);

@@ -24,6 +24,8 @@ public:
     // The file shown for a topic (the welcome page when the topic's is missing).
     QString pageFor(const QString& topic) const;
     void showTopic(const QString& topic);
+    // Closes the help window when it is open.
+    void closeWindow();
     // The page last shown, for tests.
     const QString& shownPage() const { return shownPage_; }
 

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QUdpSocket>
 #include <QtTest>
@@ -637,6 +638,36 @@ private slots:
         dialogs.expectQuestion(QStringLiteral("Do you really want to exit?"), Answer::Yes);
         dialogs.expect(BoxKind::Info, "The database is not connected, a backup cannot be performed without you logging in");
         QVERIFY(mainform->FormCloseQuery());
+    }
+
+    // File > Exit ends the program's loop with a help window open: the help
+    // window closes with the main window.
+    void exitClosesTheHelpWindow()
+    {
+        LoginFixture fixture;
+        ScriptedDialogs dialogs;
+        mainform->show();
+        mainform->Contents1Click();
+        QPointer<QTextBrowser> help;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* browser = qobject_cast<QTextBrowser*>(window); browser && browser->isVisible())
+                help = browser;
+        }
+        QVERIFY(help);
+        dialogs.expectQuestion(QStringLiteral("Do you really want to exit?"), Answer::Yes);
+        dialogs.expect(BoxKind::Info, "The database is not connected, a backup cannot be performed without you logging in");
+        QTimer::singleShot(0, mainform->Exit1, &QAction::trigger);
+        QTimer stillRunning;
+        stillRunning.setSingleShot(true);
+        QObject::connect(&stillRunning, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        stillRunning.start(5000);
+        const int result = QCoreApplication::exec();
+        const bool helpShowing = help && help->isVisible();
+        if (help)
+            help->close();
+        QCOMPARE(result, 0);
+        QVERIFY(!helpShowing);
+        QVERIFY(!mainform->isVisible());
     }
 
     // A logout or `kill` ends the program as closing does, asking nothing:
