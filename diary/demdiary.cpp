@@ -1044,8 +1044,10 @@ void TWPDiary::DropClient(int itemId)
         replaceClient(itemId);
         return;
     }
+    // A drop leaves the item's picture at the planner's default (none), unlike
+    // a double click or the booking menu, which mark a booked client.
     const int account = int(Data.PatSearch.field(QStringLiteral("ACCNUMBER")).asInteger());
-    if (const int id = newItemInSelection(ClientText(), account, -1))
+    if (const int id = newItemInSelection(ClientText(), account, planner::Item().image))
         insertItem(id);
 }
 
