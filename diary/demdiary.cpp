@@ -1206,9 +1206,10 @@ void TWPDiary::ItemDelete(int id)
     if (ui::dialogs().question(QStringLiteral("Are you sure you wish to remove this appointment?")) != ui::Answer::Yes)
         return;
     const int tag = it->tag;
+    // A blocked period's tag is its own number, never an appointment's.
+    const bool blocked = isBlocked(id);
     try {
-        // A blocked period's tag is its own number, never an appointment's.
-        if (isBlocked(id))
+        if (blocked)
             Data.DeleteAvailability(tag);
         else
             Data.DeleteAppointment(tag);
@@ -1217,7 +1218,7 @@ void TWPDiary::ItemDelete(int id)
         return;
     }
     Planner1->model().removeItem(id);
-    SendChange(DiaryChangeKind::Deleted, tag);
+    SendChange(blocked ? DiaryChangeKind::BlockedPeriodDeleted : DiaryChangeKind::Deleted, tag);
 }
 
 void TWPDiary::ItemSelected(int id)

@@ -32,8 +32,10 @@ namespace grid {
 class DataGrid;
 }
 
-// What a committed appointment change tells the other stations.
-enum class DiaryChangeKind { Updated = 0, Deleted = 1, Added = 2, Nothing = 3 };
+// What a committed appointment change tells the other stations. A blocked
+// period removed has a kind of its own, so no station reports it as an
+// appointment; a station that does not know the kind still reads its view again.
+enum class DiaryChangeKind { Updated = 0, Deleted = 1, Added = 2, Nothing = 3, BlockedPeriodDeleted = 4 };
 
 class TWPDiary : public QMainWindow {
     Q_OBJECT

@@ -115,6 +115,8 @@ std::optional<QString> DiaryChangeNotice(const net::DiaryChangeRecord& record)
         return QStringLiteral("Appointment deleted by ") + record.SenderComputer;
     case 2:
         return QStringLiteral("Appointment added by ") + record.SenderComputer;
+    case 4:
+        return QStringLiteral("Blocked period deleted by ") + record.SenderComputer;
     default:
         return std::nullopt;
     }

@@ -453,7 +453,7 @@ private slots:
         diary.ItemDelete(lunch);
         QCOMPARE(p.count(QStringLiteral("select count(*) from resourceavailability where resnum = 11")), 0);
         QCOMPARE(p.count(QStringLiteral("select count(*) from diarytwo")), 3);
-        QCOMPARE(p.announced.mid(5), (QList<Announcement>{{DiaryChangeKind::Deleted, 2}, {DiaryChangeKind::Deleted, 11}}));
+        QCOMPARE(p.announced.mid(5), (QList<Announcement>{{DiaryChangeKind::Deleted, 2}, {DiaryChangeKind::BlockedPeriodDeleted, 11}}));
     }
 
     void failedWritesReloadAndAnnounceNothing()

@@ -140,6 +140,8 @@ private slots:
                                            << "Appointment 1234 updated by ROOM2";
         QTest::newRow("deleted elsewhere") << changeRecord("ROOM2", PracticeFile, 1, 9) << true
                                            << "Appointment deleted by ROOM2";
+        QTest::newRow("blocked period deleted elsewhere") << changeRecord("ROOM2", PracticeFile, 4, 11) << true
+                                                          << "Blocked period deleted by ROOM2";
         QTest::newRow("file name in other letters") << changeRecord("ROOM2", "PRACTICE.GDB", 2, 7) << true
                                                     << "Appointment added by ROOM2";
         QTest::newRow("nothing sent yet") << changeRecord("ROOM2", PracticeFile, 3, 0) << true << "";
