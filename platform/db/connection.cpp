@@ -1,5 +1,6 @@
 #include "platform/db/connection.h"
 
+#include "platform/db/callwatch.h"
 #include "platform/db/fbapi.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
@@ -50,6 +51,18 @@ IAttachment* withProvider(fb::Status* st, IXpbBuilder* dpb, F&& use)
     return use(provider);
 }
 
+// The link to the server is gone: the network's errors, and the server's
+// word that it ended the attachment.
+bool isLinkFailure(const Error& error)
+{
+    for (const intptr_t code : {isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection,
+                                isc_conn_lost, isc_att_shutdown, isc_shutdown, isc_net_server_shutdown}) {
+        if (error.hasGdsCode(code))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Connection::Connection() = default;
@@ -83,6 +96,8 @@ void Connection::open()
                                             dpb->getBuffer(st));
         });
     });
+    link_ = attachment_;
+    remote_ = isRemote(databaseName_);
     if (afterConnect) {
         try {
             afterConnect();
@@ -110,20 +125,78 @@ void Connection::close()
             client->connectionClosing();
     }
     if (statementCache_)
-        statementCache_->clear();
+        statementCache_->clear(lost());
     IAttachment* attachment = attachment_;
     attachment_ = nullptr;
+    const bool toldLost = lost();
     try {
-        fb::call([&](fb::Status* st) { attachment->detach(st); });
+        fb::callOn(*this, [&](fb::Status* st) { attachment->detach(st); });
     } catch (const Error&) {
         // The attachment is gone either way (a dead network link).
         attachment->release();
+        forgetLink();
         if (afterDisconnect)
             afterDisconnect();
+        // A loss already told: closing is what its owner was asked to do.
+        if (toldLost)
+            return;
         throw;
     }
+    forgetLink();
     if (afterDisconnect)
         afterDisconnect();
+}
+
+void Connection::forgetLink()
+{
+    link_ = nullptr;
+    loss_.reset();
+}
+
+bool Connection::lost() const { return loss_ != nullptr; }
+
+void Connection::throwIfLost() const
+{
+    if (loss_)
+        throw *loss_;
+}
+
+bool Connection::callStarts()
+{
+    if (callTimeout_ <= 0 || !remote_)
+        return false;
+    if (!watch_)
+        watch_ = std::make_unique<detail::CallWatch>([this] { abortLink(); });
+    watch_->callStarts(std::chrono::seconds(callTimeout_));
+    return true;
+}
+
+bool Connection::callEnds() { return watch_->callEnds(); }
+
+Error Connection::callFailed(const Error& error, bool gaveUp)
+{
+    if (loss_)
+        return *loss_;
+    if (!gaveUp && !isLinkFailure(error))
+        return error;
+    loss_ = std::make_unique<Error>(Error::connectionLost(error, gaveUp ? callTimeout_ : 0));
+    qWarning() << "the connection to" << databaseName_ << "was lost:" << error.message();
+    if (onConnectionLost)
+        onConnectionLost(*loss_);
+    return *loss_;
+}
+
+void Connection::abortLink()
+{
+    // Closes this end of the link at once, whatever the server does; the
+    // call waiting on it fails with a network error.
+    if (IAttachment* attachment = link_) {
+        try {
+            fb::call([&](fb::Status* st) { attachment->cancelOperation(st, fb_cancel_abort); });
+        } catch (const Error& e) {
+            qWarning() << "giving up the call to the server:" << e.message();
+        }
+    }
 }
 
 void Connection::cancelOperation()

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -11,12 +12,14 @@ class IAttachment;
 }
 
 namespace db::detail {
+class CallWatch;
 class StatementCache;
 }
 
 namespace db {
 
 class Connection;
+class Error;
 class Transaction;
 
 // Something that lives on a connection and must let go of its server objects
@@ -75,11 +78,28 @@ public:
     // library's own limit. Not used by the embedded engine.
     void setConnectTimeout(int seconds) { connectTimeout_ = seconds; }
     int connectTimeout() const { return connectTimeout_; }
+    // Seconds a call to the server (a statement, a fetch, a commit) may go
+    // unanswered (a hung server, a pulled cable) before the connection gives
+    // it up; 0: no limit. Not used by the embedded engine.
+    void setCallTimeout(int seconds) { callTimeout_ = seconds; }
+    int callTimeout() const { return callTimeout_; }
 
     void open();
     // Ends every transaction (committing active ones) and closes every dataset first.
     void close();
     bool connected() const { return attachment_ != nullptr; }
+
+    // The link to the server broke while the connection was open (the
+    // server stopped, the network failed), or the server did not answer a
+    // call within the limit. The call failed with an error whose
+    // isConnectionLost() is true, and so does every call after it, at once,
+    // until close(). What was not committed stays as the server's rules
+    // leave an attachment that is gone: rolled back.
+    bool lost() const;
+    // Told once per loss, on the thread of the call that failed, while that
+    // call's caller is still on the stack: the owner closes the connection
+    // later, once the work under way has unwound.
+    std::function<void(const Error&)> onConnectionLost;
 
     // Stops the statement running on this connection, which then fails with
     // an error whose isCancelled() is true; nothing when none runs. Called
@@ -108,16 +128,35 @@ public:
 
     // Internal to platform/db.
     Firebird::IAttachment* handle() const { return attachment_; }
+    // Every call on the attachment goes through these (fb::callOn): the
+    // time limit is watched, a lost link is told, and a lost connection
+    // fails at once with the error of its loss.
+    // Whether the call is watched; if so callEnds() follows, answering
+    // whether the call was given up.
+    bool callStarts();
+    bool callEnds();
+    // The error to throw for a failed call.
+    Error callFailed(const Error& error, bool gaveUp);
+    void throwIfLost() const;
     void addClient(ConnectionClient* client);
     void removeClient(ConnectionClient* client);
     detail::StatementCache& statementCache();
 
 private:
+    void abortLink();
+    void forgetLink();
+
     QString databaseName_;
     QString userName_;
     QString password_;
     int connectTimeout_ = 0;
+    int callTimeout_ = 0;
+    bool remote_ = false;
     Firebird::IAttachment* attachment_ = nullptr;
+    // The attachment the watch gives up (it outlives attachment_ in close()).
+    std::atomic<Firebird::IAttachment*> link_ = nullptr;
+    std::unique_ptr<detail::CallWatch> watch_;
+    std::unique_ptr<Error> loss_;
     Transaction* defaultTransaction_ = nullptr;
     std::vector<ConnectionClient*> clients_;
     std::unique_ptr<detail::StatementCache> statementCache_;

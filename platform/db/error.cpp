@@ -31,7 +31,33 @@ QString Error::lockConflictText()
 
 QString Error::changedByAnotherUserText() { return QStringLiteral("The record was changed or deleted by another user"); }
 
-QString Error::userText() const { return isLockConflict() ? lockConflictText() : message_; }
+QString Error::connectionLostText()
+{
+    return QStringLiteral("The connection to the practice's server was lost.\r"
+                          "What you were doing was not saved. Please log in again.");
+}
+
+QString Error::serverTimeoutText()
+{
+    return QStringLiteral("The practice's server did not answer.\r"
+                          "What you were doing was not saved. Please log in again.");
+}
+
+Error Error::connectionLost(const Error& cause, int timeoutSeconds)
+{
+    Error lost = cause;
+    lost.lostAfter_ = std::max(timeoutSeconds, 0);
+    return lost;
+}
+
+QString Error::userText() const
+{
+    if (isServerTimeout())
+        return serverTimeoutText();
+    if (isConnectionLost())
+        return connectionLostText();
+    return isLockConflict() ? lockConflictText() : message_;
+}
 
 bool Error::isCancelled() const { return hasGdsCode(isc_cancelled); }
 

@@ -34,10 +34,23 @@ public:
     // another station since it was read (the edit is refused, not written).
     static QString changedByAnotherUserText();
     // The text to show the user: lockConflictText() for a lock conflict,
+    // connectionLostText() or serverTimeoutText() for a lost connection,
     // else message().
     QString userText() const;
     // A running statement stopped by Connection::cancelOperation().
     bool isCancelled() const;
+
+    // The connection was lost while open (see Connection::lost()): its link
+    // to the server broke, or the server did not answer in time.
+    bool isConnectionLost() const { return lostAfter_ >= 0; }
+    // Lost because the server did not answer within the limit.
+    bool isServerTimeout() const { return lostAfter_ > 0; }
+    // What the user is told of a lost connection, in place of the network's text.
+    static QString connectionLostText();
+    static QString serverTimeoutText();
+    // Internal to platform/db: the loss of a connection, caused by `cause`;
+    // `timeoutSeconds` is the limit the server did not answer within, or 0.
+    static Error connectionLost(const Error& cause, int timeoutSeconds);
 
 private:
     QString message_;
@@ -45,6 +58,7 @@ private:
     std::vector<intptr_t> gdsCodes_;
     QString exceptionName_;
     QString sqlState_;
+    int lostAfter_ = -1;  // not lost; 0 the link broke; else the seconds waited
 };
 
 // Thrown by a before-hook (beforePost, beforeDelete, beforeOpen, ...) to stop

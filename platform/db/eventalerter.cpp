@@ -119,7 +119,7 @@ void EventAlerter::registerEvents()
 
 void EventAlerter::queue()
 {
-    fb::call([&](fb::Status* st) {
+    fb::callOn(connection_, [&](fb::Status* st) {
         std::lock_guard<std::recursive_mutex> lock(listener_->mutex);
         if (listener_->events)
             listener_->events->release();
@@ -145,7 +145,7 @@ void EventAlerter::unregisterEvents()
     if (events) {
         try {
             if (connection_.connected())
-                fb::call([&](fb::Status* st) { events->cancel(st); });
+                fb::callOn(connection_, [&](fb::Status* st) { events->cancel(st); });
             else
                 events->release();
         } catch (const Error&) {

@@ -5,6 +5,7 @@
 
 #include <firebird/Interface.h>
 
+#include "platform/db/connection.h"
 #include "platform/db/error.h"
 
 #include <utility>
@@ -35,6 +36,26 @@ decltype(auto) call(F&& f)
         return std::forward<F>(f)(&status);
     } catch (const Firebird::FbException& e) {
         throw toError(e.getStatus());
+    }
+}
+
+// A call to `connection`'s database: it runs under the connection's time
+// limit, and a lost link is reported as the loss of the connection (see
+// Connection::lost()); on a lost connection it fails at once.
+template <class F>
+decltype(auto) callOn(Connection& connection, F&& f)
+{
+    connection.throwIfLost();
+    struct Watched {
+        Connection& connection;
+        bool watched = connection.callStarts();
+        bool end() { return std::exchange(watched, false) && connection.callEnds(); }
+        ~Watched() { end(); }
+    } scope{connection};
+    try {
+        return call(std::forward<F>(f));
+    } catch (const Error& e) {
+        throw connection.callFailed(e, scope.end());
     }
 }
 

@@ -884,7 +884,7 @@ void Query::closeCursor()
     if (cursor_) {
         Firebird::IResultSet* cursor = cursor_;
         cursor_ = nullptr;
-        Statement::closeCursor(cursor);
+        Statement::closeCursor(connection_, cursor);
     }
 }
 

@@ -123,7 +123,7 @@ private:
 ISC_QUAD writeBlob(Connection& connection, Transaction& transaction, const QByteArray& data)
 {
     ISC_QUAD id{};
-    fb::call([&](fb::Status* st) {
+    fb::callOn(connection, [&](fb::Status* st) {
         OpenBlob blob(connection.handle()->createBlob(st, transaction.handle(), &id, 0, nullptr));
         for (int at = 0; at < data.size(); at += Segment) {
             const int size = std::min(Segment, int(data.size()) - at);
@@ -138,7 +138,7 @@ ISC_QUAD writeBlob(Connection& connection, Transaction& transaction, const QByte
 ISC_QUAD copyBlob(Connection& connection, Transaction& transaction, const BlobSource& from)
 {
     ISC_QUAD id{};
-    fb::call([&](fb::Status* st) {
+    fb::callOn(connection, [&](fb::Status* st) {
         ISC_QUAD sourceId = from.id;
         OpenBlob source(from.connection->handle()->openBlob(st, from.transaction->handle(), &sourceId, 0, nullptr));
         OpenBlob target(connection.handle()->createBlob(st, transaction.handle(), &id, 0, nullptr));
@@ -236,7 +236,7 @@ void Statement::release()
     inputMetadata_ = outputMetadata_ = nullptr;
     if (statement_) {
         try {
-            fb::call([&](fb::Status* st) { statement_->free(st); });
+            fb::callOn(connection_, [&](fb::Status* st) { statement_->free(st); });
         } catch (const Error&) {
             statement_->release();
         }
@@ -300,7 +300,7 @@ void Statement::prepare(Transaction& transaction)
     IMessageMetadata* input = nullptr;
     IMessageMetadata* output = nullptr;
     try {
-        fb::call([&](fb::Status* st) {
+        fb::callOn(connection_, [&](fb::Status* st) {
             statement = connection_.handle()->prepare(st, transaction.handle(), unsigned(text.size()),
                                                       text.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
             type_ = statement->getType(st);
@@ -524,7 +524,7 @@ IResultSet* Statement::openCursor(Transaction& transaction, const ParamSource& p
 {
     prepare(transaction);
     IMessageMetadata* input = bind(transaction, params);
-    return fb::call([&](fb::Status* st) {
+    return fb::callOn(connection_, [&](fb::Status* st) {
         return statement_->openCursor(st, transaction.handle(), input, input ? inputBuffer_.data() : nullptr,
                                       outputMetadata_, 0);
     });
@@ -532,19 +532,20 @@ IResultSet* Statement::openCursor(Transaction& transaction, const ParamSource& p
 
 bool Statement::fetch(IResultSet* cursor, std::vector<QVariant>& row)
 {
-    const int result = fb::call([&](fb::Status* st) { return cursor->fetchNext(st, outputBuffer_.data()); });
+    const int result =
+        fb::callOn(connection_, [&](fb::Status* st) { return cursor->fetchNext(st, outputBuffer_.data()); });
     if (result != IStatus::RESULT_OK)
         return false;
     decodeRow(outputBuffer_, row);
     return true;
 }
 
-void Statement::closeCursor(IResultSet* cursor)
+void Statement::closeCursor(Connection& connection, IResultSet* cursor)
 {
     if (!cursor)
         return;
     try {
-        fb::call([&](fb::Status* st) { cursor->close(st); });
+        fb::callOn(connection, [&](fb::Status* st) { cursor->close(st); });
     } catch (const Error&) {
         cursor->release();
     }
@@ -558,7 +559,7 @@ void Statement::execute(Transaction& transaction, const ParamSource& params, std
         connection_.statementCache().clear();
     IMessageMetadata* input = bind(transaction, params);
     const bool hasOutput = !columns_.empty();
-    fb::call([&](fb::Status* st) {
+    fb::callOn(connection_, [&](fb::Status* st) {
         statement_->execute(st, transaction.handle(), input, input ? inputBuffer_.data() : nullptr,
                             hasOutput ? outputMetadata_ : nullptr, hasOutput ? outputBuffer_.data() : nullptr);
         affected_ = qint64(statement_->getAffectedRecords(st));
@@ -654,26 +655,29 @@ void StatementCache::put(const QString& sql, Prepared prepared)
 {
     kept_.emplace_front(sql, std::move(prepared));
     while (kept_.size() > capacity) {
-        free(kept_.back().second);
+        free(kept_.back().second, false);
         kept_.pop_back();
     }
 }
 
-void StatementCache::clear()
+void StatementCache::clear(bool linkLost)
 {
     for (auto& entry : kept_)
-        free(entry.second);
+        free(entry.second, linkLost);
     kept_.clear();
 }
 
-void StatementCache::free(Prepared& prepared)
+void StatementCache::free(Prepared& prepared, bool linkLost)
 {
     for (IMessageMetadata* metadata : {prepared.input, prepared.output}) {
         if (metadata)
             metadata->release();
     }
     try {
-        fb::call([&](fb::Status* st) { prepared.statement->free(st); });
+        if (linkLost)
+            prepared.statement->release();
+        else
+            fb::call([&](fb::Status* st) { prepared.statement->free(st); });
     } catch (const Error&) {
         prepared.statement->release();
     }
@@ -683,7 +687,7 @@ void StatementCache::free(Prepared& prepared)
 QByteArray readBlob(Connection& connection, Transaction& transaction, const ISC_QUAD& id)
 {
     QByteArray data;
-    fb::call([&](fb::Status* st) {
+    fb::callOn(connection, [&](fb::Status* st) {
         ISC_QUAD blobId = id;
         IBlob* blob = connection.handle()->openBlob(st, transaction.handle(), &blobId, 0, nullptr);
         try {

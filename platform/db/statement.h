@@ -95,13 +95,15 @@ public:
     bool take(const QString& sql, Prepared& prepared);
     // Keeps it; the least recently kept goes beyond `capacity`.
     void put(const QString& sql, Prepared prepared);
-    void clear();
+    // With `linkLost` the statements are let go of here only: the server is
+    // not asked.
+    void clear(bool linkLost = false);
     int size() const { return int(kept_.size()); }
 
     static constexpr size_t capacity = 100;
 
 private:
-    static void free(Prepared& prepared);
+    static void free(Prepared& prepared, bool linkLost);
     std::list<std::pair<QString, Prepared>> kept_;  // the latest first
 };
 
@@ -129,7 +131,7 @@ public:
     // Opens a cursor; rows come from fetch() until it answers false.
     Firebird::IResultSet* openCursor(Transaction& transaction, const ParamSource& params);
     bool fetch(Firebird::IResultSet* cursor, std::vector<QVariant>& row);
-    static void closeCursor(Firebird::IResultSet* cursor);
+    static void closeCursor(Connection& connection, Firebird::IResultSet* cursor);
 
     // Executes; when the statement returns one row (EXECUTE PROCEDURE,
     // RETURNING) and outRow is given, the row is stored there.

@@ -65,7 +65,7 @@ void Transaction::start()
     if (active())
         throw Error(QStringLiteral("The transaction is already active."));
     connection_.checkConnected();
-    fb::call([&](fb::Status* st) {
+    fb::callOn(connection_, [&](fb::Status* st) {
         IXpbBuilder* tpb = fb::util()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0);
         tpb->insertTag(st, readOnly_ ? isc_tpb_read : isc_tpb_write);
         if (isolation_ == Isolation::Snapshot) {
@@ -148,7 +148,7 @@ void Transaction::end(bool commit)
     closeBoundDatasets();
     if (!handle_)
         return;
-    fb::call([&](fb::Status* st) { commit ? handle_->commit(st) : handle_->rollback(st); });
+    fb::callOn(connection_, [&](fb::Status* st) { commit ? handle_->commit(st) : handle_->rollback(st); });
     handle_ = nullptr;  // a successful end releases the interface
 }
 
@@ -197,7 +197,7 @@ void Transaction::rollbackQuietly()
     cancelPendingEdits();
     closeBoundDatasets();
     try {
-        fb::call([&](fb::Status* st) { handle_->rollback(st); });
+        fb::callOn(connection_, [&](fb::Status* st) { handle_->rollback(st); });
     } catch (const Error&) {
         handle_->release();
     }

@@ -123,7 +123,7 @@ bool Updater::refresh(Transaction& transaction, const Values& values, Returned& 
     Statement& refresh = statement(statements_[Refresh], sql_[Refresh]);
     Firebird::IResultSet* cursor =
         refresh.openCursor(transaction, [&](int, const QString& name) { return values(name); });
-    const auto close = qScopeGuard([cursor] { Statement::closeCursor(cursor); });
+    const auto close = qScopeGuard([this, cursor] { Statement::closeCursor(connection_, cursor); });
     std::vector<QVariant> fresh;
     if (!refresh.fetch(cursor, fresh))
         return false;

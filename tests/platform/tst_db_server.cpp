@@ -3,6 +3,7 @@
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "platform/db/updatesql.h"
+#include "support/server_relay.h"
 #include "support/temp_practice.h"
 
 #include <QtTest>
@@ -124,6 +125,76 @@ private slots:
         tb.rollback();
         check.open();
         QCOMPARE(check.field(QStringLiteral("PHONE")).asString(), QStringLiteral("999"));
+    }
+
+    // The link to the server fails in the middle of work: the server stops
+    // answering (the call is given up at its limit) or the connection is
+    // cut. The call fails as the loss of the connection, told once; later
+    // calls fail at once; closing does not wait; and the server, when it
+    // sees the link gone, rolls back what was not committed.
+    void aLostLinkFailsTheCallAndTheConnection_data()
+    {
+        QTest::addColumn<bool>("hung");
+        QTest::newRow("server stops answering") << true;
+        QTest::newRow("connection cut") << false;
+    }
+    void aLostLinkFailsTheCallAndTheConnection()
+    {
+        QFETCH(bool, hung);
+        auto relay = std::make_unique<testing::ServerRelay>();
+        Connection link;
+        link.setDatabaseName(relay->serverName() + QLatin1Char(':') + scratch->path());
+        link.setUserName(QStringLiteral("SYSDBA"));
+        link.setPassword(testing::serverPassword());
+        link.setCallTimeout(1);
+        QStringList told;
+        link.onConnectionLost = [&](const Error& e) { told << e.userText(); };
+        link.open();
+        Transaction t(link);
+        Query update(link, &t);
+        update.setSQL(QStringLiteral("update T set NAME = 'not saved' where ID = 1"));
+        update.execSQL();
+
+        hung ? relay->freeze() : relay->cut();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const QString expected = hung ? Error::serverTimeoutText() : Error::connectionLostText();
+        for (int call = 0; call < 2; ++call) {
+            try {
+                update.execSQL();
+                QFAIL("a call went through a failed link");
+            } catch (const Error& e) {
+                QVERIFY2(e.isConnectionLost(), qPrintable(e.message()));
+                QCOMPARE(e.isServerTimeout(), hung);
+                QCOMPARE(e.userText(), expected);
+            }
+            QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QString::number(elapsed.elapsed())));
+        }
+        QVERIFY(link.lost());
+        QCOMPARE(told, QStringList{expected});
+        link.close();
+        QVERIFY(!link.connected() && !link.lost());
+        QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QString::number(elapsed.elapsed())));
+
+        relay.reset();  // the server's end of the link closes too
+        auto other = station();
+        Transaction ot(*other);
+        Query change(*other, &ot);
+        change.setSQL(QStringLiteral("update T set NAME = 'changed' where ID = 1"));
+        // The lost station's update goes when the server has noticed the link gone.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                try {
+                    change.execSQL();
+                    return true;
+                } catch (const Error& e) {
+                    return !e.isLockConflict();
+                }
+            }(),
+            10000);
+        ot.commit();
+        QCOMPARE(testing::valueOf(*other, QStringLiteral("select NAME from T where ID = 1")).toString(),
+                 QStringLiteral("changed"));
     }
 
     void wrongPasswordGivesTheServersMessage()
