@@ -20,6 +20,13 @@ const QString UnavailableProtocolMessage = QStringLiteral(
 namespace {
 const QString LocalhostPrefix = QStringLiteral("localhost:");
 constexpr int DefaultConnectTimeout = 5;
+constexpr int DefaultStatementTimeout = 30;
+
+int positiveSetting(const QString& name, int fallback)
+{
+    const int seconds = settings::UserSettings().readInt(name, fallback);
+    return seconds > 0 ? seconds : fallback;
+}
 
 QString dataFile(const QString& relative) { return settings::programFile(relative); }
 }  // namespace
@@ -75,11 +82,9 @@ bool localGoesThroughServer()
     return settings::UserSettings().readBool(QStringLiteral("LocalThroughServer"), false);
 }
 
-int connectTimeout()
-{
-    const int seconds = settings::UserSettings().readInt(QStringLiteral("ConnectTimeout"), DefaultConnectTimeout);
-    return seconds > 0 ? seconds : DefaultConnectTimeout;
-}
+int connectTimeout() { return positiveSetting(QStringLiteral("ConnectTimeout"), DefaultConnectTimeout); }
+
+int statementTimeout() { return positiveSetting(QStringLiteral("StatementTimeout"), DefaultStatementTimeout); }
 
 bool needsUnavailableProtocol(const QString& connectionString)
 {

@@ -42,6 +42,10 @@ bool localGoesThroughServer();
 // Seconds a connection to a server may take: the per-user setting
 // "ConnectTimeout", 5 when unset or not a positive number.
 int connectTimeout();
+// Seconds a server may take to answer a statement before the station gives
+// the call up (a hung server, a pulled cable): the per-user setting
+// "StatementTimeout", 30 when unset or not a positive number.
+int statementTimeout();
 
 // Names that only NetBEUI or SPX could reach ("\\server\path", "server@path").
 bool needsUnavailableProtocol(const QString& connectionString);

@@ -102,6 +102,10 @@ TDataModule2::TDataModule2(QObject* parent) : QObject(parent)
     IBDatabase1.afterConnect = [this] { IBDatabase10AfterConnect(); };
     IBDatabase1.beforeDisconnect = [this] { IBDatabase10BeforeDisconnect(); };
     IBDatabase1.afterDisconnect = [this] { IBDatabase10AfterDisconnect(); };
+    IBDatabase1.onConnectionLost = [](const db::Error& loss) {
+        if (mainform)
+            mainform->ConnectionLost(loss);
+    };
     setupQueries();
 }
 
@@ -110,6 +114,7 @@ TDataModule2::~TDataModule2()
     IBDatabase1.afterConnect = nullptr;
     IBDatabase1.beforeDisconnect = nullptr;
     IBDatabase1.afterDisconnect = nullptr;
+    IBDatabase1.onConnectionLost = nullptr;
     for (db::Query* q : queries()) {
         q->afterClose.clear();
         q->beforeClose.clear();

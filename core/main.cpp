@@ -86,6 +86,9 @@ Tmainform::Tmainform(QWidget* parent) : QMainWindow(parent)
 
 Tmainform::~Tmainform()
 {
+    // A loss still winding down is not told by a window that is gone.
+    if (!connectionLossText_.isEmpty())
+        ui::setWorkAbandoned(false);
     delete WaitNotice;
     delete HelpRouter1;
     if (mainform == this)
@@ -982,6 +985,7 @@ void Tmainform::connectPractice(const QString& connectionString)
     connection.setUserName(UserName);
     connection.setPassword(Password);
     connection.setConnectTimeout(practice::connectTimeout());
+    connection.setCallTimeout(practice::statementTimeout());
     if (!connection.connected()) {
         ui::BusyCursor busy;
         // The cursor and the windows uncovered by the login are shown before the wait.
@@ -989,6 +993,46 @@ void Tmainform::connectPractice(const QString& connectionString)
         connection.open();
         backupCheckPending_ = true;
     }
+}
+
+void Tmainform::ConnectionLost(const db::Error& loss)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, loss] { ConnectionLost(loss); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!connectionLossText_.isEmpty())
+        return;  // told once
+    connectionLossText_ = loss.userText();
+    // Every step of the work under way now fails; none of them asks or
+    // tells anything: the one box comes with the logout.
+    ui::setWorkAbandoned(true);
+    QTimer::singleShot(0, this, &Tmainform::logOutAfterLoss);
+}
+
+void Tmainform::logOutAfterLoss()
+{
+    // The work's windows close as if cancelled; the logout waits until their
+    // loops have ended and no job is running, so nothing of the work runs on
+    // after it.
+    const bool workRunning = QApplication::activeModalWidget() || QThread::currentThread()->loopLevel() > 1 ||
+                             QGuiApplication::overrideCursor();
+    if (workRunning) {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(window);
+            if (dialog && dialog->isVisible() && dialog->isModal())
+                dialog->reject();
+        }
+        QTimer::singleShot(50, this, &Tmainform::logOutAfterLoss);
+        return;
+    }
+    try {
+        disconnectPractice();
+    } catch (const std::exception& e) {
+        qWarning() << "logging out after the connection was lost:" << ExceptionMessage(e);
+    }
+    ui::setWorkAbandoned(false);
+    ui::dialogs().info(std::exchange(connectionLossText_, QString()));
 }
 
 void Tmainform::LogIn1Click()

@@ -42,6 +42,7 @@ namespace grid {
 class DataGrid;
 }
 namespace db {
+class Error;
 class Navigator;
 class Query;
 class StoredProc;
@@ -299,6 +300,11 @@ public:
     // still open is rolled back instead: nothing half done is kept.
     void EndSession();
 
+    // The practice's connection was lost (see db::Connection::lost()): the
+    // work under way winds down unasked, its windows close as if cancelled,
+    // and once it has the station is logged out and says so in one box.
+    void ConnectionLost(const db::Error& loss);
+
     // Login and practice files.
     void LogIn1Click();
     void PopupMenu9Popup();
@@ -333,6 +339,7 @@ protected:
 private:
     void connectPractice(const QString& connectionString);
     void disconnectPractice();
+    void logOutAfterLoss();
     void readActivationSettings();
     // The stored letter titles become the captions of the letter commands.
     void readLetterTitles(const settings::UserSettings& key);
@@ -388,6 +395,7 @@ private:
     bool backupCheckPending_ = false;
     bool sessionEnding_ = false;
     bool workAbandoned_ = false;
+    QString connectionLossText_;  // while a lost connection winds down
     bool scheduleOffered_ = false;
     bool openFileBoxShown_ = false;
     QString panel0BeforeHint_;

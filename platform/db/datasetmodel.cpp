@@ -144,9 +144,12 @@ void DatasetModel::fetchRows(int count)
     try {
         dataset_->fetchMore(count);
     } catch (const Error& e) {
+        // A lost connection is told by its owner, once.
+        if (e.isConnectionLost())
+            return;
         // Views fetch while laying out: tell the user once the view is done.
         QMetaObject::invokeMethod(
-            this, [message = e.message()] { ui::dialogs().error(message); }, Qt::QueuedConnection);
+            this, [message = e.userText()] { ui::dialogs().error(message); }, Qt::QueuedConnection);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ui/dialogs.h"
 
+#include "platform/ui/sessionend.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -245,6 +247,8 @@ Dialogs* installed = nullptr;
 Dialogs& dialogs()
 {
     static QtDialogs qtDialogs;
+    if (unattended())
+        return unattendedDialogs();
     return installed ? *installed : qtDialogs;
 }
 

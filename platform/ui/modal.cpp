@@ -21,7 +21,7 @@ ModalRunner& runner()
 
 int execModal(QDialog& dialog)
 {
-    if (sessionEnding())
+    if (unattended())
         return QDialog::Rejected;
     if (runner())
         return runner()(dialog);

@@ -31,7 +31,7 @@ public:
     {
         switch (box.kind) {
         case BoxKind::Question:
-            qWarning() << "the session is ending; not asked:" << box.text;
+            qWarning() << "nobody is there to answer; not asked:" << box.text;
             return {box.buttons == Buttons::YesCancel ? Answer::Cancel : Answer::No, {}};
         case BoxKind::InputText:
             return {Answer::Cancel, box.initial};
@@ -40,15 +40,14 @@ public:
         case BoxKind::ChooseFolder:
             return {Answer::Cancel, {}};
         default:
-            qWarning() << "the session is ending; not shown:" << box.text;
+            qWarning() << "nobody is there to answer; not shown:" << box.text;
             return {Answer::Ok, {}};
         }
     }
 };
 
-UnattendedDialogs unattended;
-Dialogs* attended = nullptr;
 bool ending = false;
+bool abandoned = false;
 
 }  // namespace
 
@@ -93,17 +92,18 @@ void SessionEndSignals::readRequests()
     emit requested();
 }
 
-void setSessionEnding(bool on)
-{
-    if (on == ending)
-        return;
-    ending = on;
-    if (on)
-        attended = setDialogs(&unattended);
-    else
-        setDialogs(attended);
-}
+void setSessionEnding(bool on) { ending = on; }
 
 bool sessionEnding() { return ending; }
+
+void setWorkAbandoned(bool on) { abandoned = on; }
+
+bool unattended() { return ending || abandoned; }
+
+Dialogs& unattendedDialogs()
+{
+    static UnattendedDialogs nobody;
+    return nobody;
+}
 
 }  // namespace ui

@@ -6,6 +6,8 @@ class QSocketNotifier;
 
 namespace ui {
 
+class Dialogs;
+
 // The end of the user's session (a logout, a shutdown, `kill`, Ctrl+C in the
 // terminal that started the program): SIGTERM, SIGINT and SIGHUP become the
 // signal `requested`, delivered on the thread that installed the catcher.
@@ -37,5 +39,14 @@ private:
 // declined without being shown.
 void setSessionEnding(bool ending);
 bool sessionEnding();
+
+// The same while work cut short (its database connection was lost) winds
+// down: nobody is asked about work that cannot be saved any more, until
+// the program has stopped it and says so itself.
+void setWorkAbandoned(bool abandoned);
+// While the session ends or work is abandoned; ui::dialogs() then gives
+// unattendedDialogs(), which shows nothing (the texts go to the log).
+bool unattended();
+Dialogs& unattendedDialogs();
 
 }  // namespace ui

@@ -1,13 +1,20 @@
 // Logging in through the Firebird server on this computer.
 
+#include "clients/addclient.h"
+#include "clients/patdetails.h"
 #include "core/connection.h"
 #include "core/login.h"
 #include "login_fixture.h"
+#include "platform/db/navigator.h"
 #include "support/modal_drivers.h"
 #include "support/scripted_dialogs.h"
+#include "support/server_relay.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using kxtest::ModalDrivers;
@@ -33,6 +40,55 @@ private slots:
                                               QStringLiteral("Your user name and password are not defined")));
         mainform->LogIn1Click();
         QVERIFY(!DataModule2->IBDatabase1.connected());
+    }
+
+    // The link to the server fails while a client is being saved (the
+    // server hangs, or the connection is cut): the save is given up, one
+    // box says so in the program's words, and the station is logged out.
+    void aLostConnectionLogsOutWithOneBox_data()
+    {
+        QTest::addColumn<bool>("hung");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("server stops answering") << true << db::Error::serverTimeoutText();
+        QTest::newRow("connection cut") << false << db::Error::connectionLostText();
+    }
+    void aLostConnectionLogsOutWithOneBox()
+    {
+        QFETCH(bool, hung);
+        QFETCH(QString, text);
+        LoginFixture fixture;
+        const QString path = fixture.makePractice(QStringLiteral("clinic.gdb"));
+        settings::UserSettings().writeInt(QStringLiteral("StatementTimeout"), 1);
+        const auto restore = qScopeGuard([] { settings::UserSettings().deleteValue(QStringLiteral("StatementTimeout")); });
+        testing::ServerRelay relay;
+        LoginFixture::logIn(relay.serverName(), path, QStringLiteral("SYSDBA"), testing::serverPassword());
+        QVERIFY(DataModule2->IBDatabase1.connected());
+
+        ScriptedDialogs dialogs;
+        dialogs.expect(ui::BoxKind::Info, text);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        {
+            ModalDrivers drivers;
+            drivers.on(QStringLiteral("TPatientDetails"), [&](QDialog& d) {
+                auto& form = static_cast<TPatientDetails&>(d);
+                QTest::keyClicks(form.NameEdit1, QStringLiteral("mr tom weir"));
+                QTest::keyClick(form.NameEdit1, Qt::Key_Return);
+                hung ? relay.freeze() : relay.cut();
+                form.DBNavigator1->button(db::NavigatorButton::Post)->click();
+                form.reject();
+            });
+            AddClient(*mainform);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.boxes().isEmpty(), 10000);
+        QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QString::number(elapsed.elapsed())));
+        dialogs.verifyDone();
+        QCOMPARE(dialogs.boxes().size(), 1);
+        QVERIFY(!DataModule2->IBDatabase1.connected());
+        QCOMPARE(mainform->windowTitle(), QStringLiteral("Kestrix Premium"));
+        QVERIFY(!mainform->Utilities1->menuAction()->isEnabled());
+        auto check = testing::openThroughServer(path);
+        QCOMPARE(testing::valueOf(*check, QStringLiteral("select count(*) from patper")).toInt(), 0);
     }
 
     void loginThroughTheServer_data()
