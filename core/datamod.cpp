@@ -141,7 +141,7 @@ void TDataModule2::setupQueries()
     Patient_search.beforePost = [this](db::Query& q) { Patient_SearchBeforePost(q); };
     Patient_search.afterScroll = [this](db::Query& q) { Patient_SearchAfterScroll(q); };
     Patient_search.onPostError = [](db::Query&, const db::Error& e) {
-        ui::dialogs().info(e.message());
+        ui::dialogs().info(e.userText());
         throw db::Abort();
     };
 

@@ -12,7 +12,7 @@ bool runUserAction(const std::function<void()>& action)
         return true;
     } catch (const Abort&) {
     } catch (const Error& e) {
-        ui::dialogs().error(e.message());
+        ui::dialogs().error(e.userText());
     }
     return false;
 }

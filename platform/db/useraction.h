@@ -7,8 +7,8 @@
 namespace db {
 
 // Runs a dataset action the user started from a data-aware widget. A
-// db::Abort (a before-hook said no) stops it silently; a db::Error shows the
-// server's message in an error box. True when the action ran to its end.
+// db::Abort (a before-hook said no) stops it silently; a db::Error shows its
+// text for the user (Error::userText()) in an error box. True when the action ran to its end.
 bool runUserAction(const std::function<void()>& action);
 
 // True while the dataset holds a changed or new row not yet posted.

@@ -581,6 +581,37 @@ private slots:
                  QStringLiteral("Accepted 2"));
     }
 
+    // Another station holds an unsaved change of the client being saved:
+    // the save is refused with the program's own text, the change stays in
+    // the form, and it saves once the other station is done.
+    void aClientHeldAtAnotherStationIsRefusedWithTheLockText()
+    {
+        ScriptedDialogs dialogs;
+        Practice p({QStringLiteral("insert into patper (accnumber, first, surname) values (1001, 'John', 'Smith')")});
+        p.makeCurrent(1001);
+        db::Connection& otherStation = p.practice.connection();
+        db::Transaction held(otherStation);
+        db::Query change(otherStation, &held);
+        change.setSQL(QStringLiteral("update patper set tel1 = '0123' where accnumber = 1001"));
+        change.execSQL();
+        addClient([&](TPatientDetails& form) {
+            form.DBNavigator1->button(db::NavigatorButton::Cancel)->click();  // the row Add began
+            form.DBNavigator1->button(db::NavigatorButton::Edit)->click();
+            typeInto(form.AddressEdits[0], QStringLiteral("Mill Lane"));
+            dialogs.expect(BoxKind::Info, db::Error::lockConflictText());
+            post(form);
+            QCOMPARE(client().state(), db::DatasetState::Edit);
+            QCOMPARE(column("ADD1"), QStringLiteral("Mill Lane"));
+            held.rollback();
+            post(form);
+            QCOMPARE(client().state(), db::DatasetState::Browse);
+            form.reject();
+        });
+        dialogs.verifyDone();
+        QCOMPARE(p.value(QStringLiteral("select add1 from patper where accnumber = 1001")).toString(),
+                 QStringLiteral("Mill Lane"));
+    }
+
     void invalidDateOfBirthIsRefused_data()
     {
         QTest::addColumn<bool>("saving");  // else leaving the box
