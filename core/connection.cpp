@@ -1,6 +1,7 @@
 #include "core/connection.h"
 
 #include "platform/db/connection.h"
+#include "platform/db/error.h"
 #include "platform/settings/paths.h"
 #include "platform/settings/settings.h"
 
@@ -85,6 +86,20 @@ bool localGoesThroughServer()
 int connectTimeout() { return positiveSetting(QStringLiteral("ConnectTimeout"), DefaultConnectTimeout); }
 
 int statementTimeout() { return positiveSetting(QStringLiteral("StatementTimeout"), DefaultStatementTimeout); }
+
+bool serverUnreachable(const db::Error& error)
+{
+    constexpr intptr_t NetworkRequestFailed = 335544721;
+    // What a server that accepted the connection and never answered gives at the timeout.
+    constexpr intptr_t ConnectionRejected = 335544421;
+    // The server's refusal of the name and password.
+    constexpr intptr_t LoginRefused = 335544472;
+    // The error's own code is its first; the network's codes may follow a
+    // refusal that the server did send.
+    if (error.hasGdsCode(LoginRefused))
+        return false;
+    return error.gdsCode() == NetworkRequestFailed || error.gdsCode() == ConnectionRejected;
+}
 
 bool needsUnavailableProtocol(const QString& connectionString)
 {

@@ -6,6 +6,10 @@
 
 #include <QString>
 
+namespace db {
+class Error;
+}
+
 namespace practice {
 
 inline const QString TcpIp = QStringLiteral("TCP/IP");
@@ -46,6 +50,12 @@ int connectTimeout();
 // the call up (a hung server, a pulled cable): the per-user setting
 // "StatementTimeout", 30 when unset or not a positive number.
 int statementTimeout();
+
+// Whether a failed login never reached a server that answered (no server
+// there, the network failed, or it never answered): the login then shows
+// its could-not-connect text. Any other failure, a wrong password or an
+// unknown user included, is shown in its own words.
+bool serverUnreachable(const db::Error& error);
 
 // Names that only NetBEUI or SPX could reach ("\\server\path", "server@path").
 bool needsUnavailableProtocol(const QString& connectionString);

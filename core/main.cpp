@@ -67,9 +67,6 @@ using ui::valueFromColour;
 const char* ConnectionFailed =
     "A connection to the database could not be made.\rPlease check the Interbase Server is running and that "
     "you do not have firewall\rsoftware blocking Kestrix";
-constexpr intptr_t NetworkRequestFailed = 335544721;
-// What a server that accepted the connection and never answered gives at the timeout.
-constexpr intptr_t ConnectionRejected = 335544421;
 
 }  // namespace
 
@@ -1055,8 +1052,7 @@ void Tmainform::LogIn1Click()
         if (LettersDirectory.isEmpty())
             PromptLetterWizard();
     } catch (const db::Error& e) {
-        const bool unreachable = e.hasGdsCode(NetworkRequestFailed) || e.hasGdsCode(ConnectionRejected);
-        ui::dialogs().info(unreachable ? QString::fromLatin1(ConnectionFailed) : e.message());
+        ui::dialogs().info(practice::serverUnreachable(e) ? QString::fromLatin1(ConnectionFailed) : e.userText());
     } catch (const std::exception& e) {
         ui::dialogs().info(ExceptionMessage(e));
     }

@@ -311,6 +311,28 @@ private slots:
         QVERIFY(!mainform->panel12->isEnabled());
     }
 
+    // Which failed logins get the could-not-connect text: those that
+    // reached no server that answered, whatever codes follow.
+    void unreachableServers_data()
+    {
+        QTest::addColumn<QList<qint64>>("codes");
+        QTest::addColumn<bool>("unreachable");
+        QTest::newRow("no server there") << QList<qint64>{335544721, 335544722} << true;
+        QTest::newRow("a server that never answered") << QList<qint64>{335544421} << true;
+        QTest::newRow("wrong password") << QList<qint64>{335544472} << false;
+        QTest::newRow("wrong password, then the link dropped") << QList<qint64>{335544472, 335544721, 335544726}
+                                                               << false;
+        QTest::newRow("no such practice") << QList<qint64>{335544344, 335544734} << false;
+        QTest::newRow("a network code behind another failure") << QList<qint64>{335544344, 335544721} << false;
+    }
+    void unreachableServers()
+    {
+        QFETCH(QList<qint64>, codes);
+        QFETCH(bool, unreachable);
+        const db::Error error(QStringLiteral("the server's text"), 0, std::vector<intptr_t>(codes.begin(), codes.end()));
+        QCOMPARE(practice::serverUnreachable(error), unreachable);
+    }
+
     // A server that accepts the connection and never answers is given up
     // after the connect timeout, with the could-not-connect message.
     void serverThatNeverAnswers()

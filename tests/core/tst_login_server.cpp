@@ -11,6 +11,7 @@
 #include "support/server_relay.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -29,6 +30,44 @@ class TestLoginServer : public QObject {
     }
 
 private slots:
+    // Through a server, only a login that reached no server says it could
+    // not connect; every other failure says what it is.
+    void loginFailuresSayWhatTheyAre_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("text");  // the start of the box's text
+        const QString refused = QStringLiteral("Your user name and password are not defined");
+        QTest::newRow("unknown user") << "127.0.0.1" << "NOBODY_KNOWN" << "x" << "clinic.gdb" << refused;
+        QTest::newRow("wrong password, this computer through its server")
+            << "local" << "SYSDBA" << "wrong" << "clinic.gdb" << refused;
+        QTest::newRow("no such practice") << "127.0.0.1" << "SYSDBA" << testing::serverPassword() << "none.gdb"
+                                          << "I/O error during \"open\" operation for file";
+        QTest::newRow("no server there") << "127.0.0.1/1" << "SYSDBA" << testing::serverPassword() << "clinic.gdb"
+                                         << "A connection to the database could not be made.";
+    }
+    void loginFailuresSayWhatTheyAre()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        LoginFixture fixture;
+        const QString practices = QFileInfo(fixture.makePractice(QStringLiteral("clinic.gdb"))).absolutePath();
+        settings::UserSettings().writeBool(QStringLiteral("LocalThroughServer"), true);
+        const auto restore = qScopeGuard([] { settings::UserSettings().deleteValue(QStringLiteral("LocalThroughServer")); });
+        ModalDrivers drivers;
+        drivers.on(QStringLiteral("TLog_In"), LoginFixture::loginAs(server, practices + QLatin1Char('/') + file, user, password));
+        ScriptedDialogs dialogs;
+        dialogs.expect(ui::BoxKind::Info, kxtest::TextMatch::startsWith(text));
+        mainform->LogIn1Click();
+        dialogs.verifyDone();
+        QVERIFY(!DataModule2->IBDatabase1.connected());
+    }
+
     void wrongPasswordShowsTheServersMessage()
     {
         LoginFixture fixture;
