@@ -15,6 +15,7 @@
 #include "platform/db/transaction.h"
 #include "core/datamod.h"
 #include "core/splash.h"
+#include "core/usersecurity.h"
 #include "platform/ui/colours.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
@@ -582,6 +583,12 @@ void Tmainform::Update1Click()
         ui::dialogs().warning(QStringLiteral("Please perform all updates on the server computer"));
         return;
     }
+    // The update writes the rights table, which only the administrator may.
+    if (!users::isAdministrator(UserName)) {
+        ui::dialogs().warning(QStringLiteral("Only the SYSDBA can update a practice.\rPlease log in as SYSDBA and "
+                                             "choose \"Update...\" from the Utilities menu."));
+        return;
+    }
     const ui::Answer answer = ui::dialogs().question(QStringLiteral(
         "You have selected to update this practice.\rIf you have not backed up your data you should "
         "cancel this update and perform a backup.\rAlso, you must ensure that all users (excluding "
@@ -1144,6 +1151,11 @@ void Tmainform::CreateNewPractice1Click()
 
 void Tmainform::ClearPracticeData1Click()
 {
+    // Only the administrator may run the procedure that empties the practice.
+    if (!users::isAdministrator(UserName)) {
+        ui::dialogs().warning(QStringLiteral("Sorry, only the SYSDBA can clear the practice data"));
+        return;
+    }
     for (int yes = 0; yes < 3; ++yes) {
         const QString text = QStringLiteral(
             "You have selected to clear the practice data.\rThis process is ireversible! You must confirm your "

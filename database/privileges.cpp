@@ -8,6 +8,9 @@ namespace schema {
 
 namespace {
 
+// Holds what is kept for the practice's administrators (the grants script).
+const QString AdministratorRole = QStringLiteral("PRACTICE_ADMINISTRATOR");
+
 // The EXECUTE BLOCK of the grants script, without isql's terminator lines.
 QString grantsBlock()
 {
@@ -47,9 +50,10 @@ QString missingPrivileges(db::Connection& connection)
         "   where coalesce(r.rdb$system_flag, 0) = 0 and r.rdb$owner_name <> current_user "
         "     and not exists (select 1 from rdb$user_privileges p "
         "                     where p.rdb$relation_name = r.rdb$procedure_name and p.rdb$privilege = 'X' "
-        "                       and p.rdb$user in ('PUBLIC', current_user))) as MISSING "
+        "                       and p.rdb$user in ('PUBLIC', current_user, :KEPT_FOR))) as MISSING "
         "from rdb$database "
         "where current_user <> 'SYSDBA' and current_role <> 'RDB$ADMIN'"));
+    missing.setParam(QStringLiteral("KEPT_FOR"), AdministratorRole);
     missing.open();
     if (missing.isEmpty() || missing.field(QStringLiteral("MISSING")).asInteger() == 0)
         return {};

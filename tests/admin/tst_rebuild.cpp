@@ -81,7 +81,14 @@ private slots:
         practice.exec("alter table patper add oldcolumn varchar(10)");
         practice.exec("create table oldtable (x integer)");
         practice.exec("update patper set oldcolumn = 'gone'");
+        // Grants from before the rights and the whole practice were kept for the administrator.
+        practice.exec("grant all on sec to public");
+        practice.exec("grant execute on procedure clear_practice to public");
+        const QString everyonesKeptGrants =
+            "select count(*) from rdb$user_privileges where rdb$user = 'PUBLIC' "
+            "and ((rdb$relation_name = 'SEC' and rdb$privilege <> 'S') or rdb$relation_name = 'CLEAR_PRACTICE')";
         db::Connection& live = practice.connection();
+        QVERIFY(value(live, everyonesKeptGrants).toInt() > 0);
         QStringList shared = testing::storedColumns(live, "PATPER");
         shared.removeAll("OLDCOLUMN");
         const testing::TableDigest clients = testing::tableDigest(live, "PATPER", shared);
@@ -102,6 +109,7 @@ private slots:
         QCOMPARE(value(live, "select count(*) from rdb$triggers where coalesce(rdb$system_flag, 0) = 0 "
                              "and rdb$trigger_inactive = 1").toInt(), 0);
         QVERIFY(value(live, "select gen_id(gen_accnumber, 0) from rdb$database").toInt() >= 160);
+        QCOMPARE(value(live, everyonesKeptGrants).toInt(), 0);
         QVERIFY(!QFile::exists(update.temporaryFile()));
 
         // The old file is kept as it was.

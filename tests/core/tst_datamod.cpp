@@ -49,11 +49,12 @@ public:
     {
         exec(QStringLiteral("insert into config (yearstart, ver) values (current_date, '%1')").arg(version));
     }
-    void connect()
+    void connect(const QString& login = QStringLiteral("SYSDBA"))
     {
         db::Connection& c = DataModule2->IBDatabase1;
         c.setDatabaseName(practice.path());
-        c.setUserName(QStringLiteral("SYSDBA"));
+        c.setUserName(login);
+        mainform->UserName = login;  // as the login sets it
         c.open();
     }
     qint64 count(const QString& sql)
@@ -91,18 +92,21 @@ private slots:
         QTest::addColumn<QString>("config");  // "<none>" for an empty CONFIG table
         QTest::addColumn<QString>("server");
         QTest::addColumn<bool>("updateOffered");
-        QTest::newRow("equal") << "2.4.0.4" << "srv" << false;
-        QTest::newRow("padded") << "  2.4.0.4 " << "srv" << false;
-        QTest::newRow("older at a workstation") << "2.4.0.3" << "srv" << true;
-        QTest::newRow("older on the server") << "2.4.0.3" << "Local" << true;
-        QTest::newRow("no version") << "" << "srv" << true;
-        QTest::newRow("empty CONFIG") << "<none>" << "srv" << true;
+        QTest::addColumn<QString>("login");
+        QTest::newRow("equal") << "2.4.0.4" << "srv" << false << "SYSDBA";
+        QTest::newRow("padded") << "  2.4.0.4 " << "srv" << false << "SYSDBA";
+        QTest::newRow("older at a workstation") << "2.4.0.3" << "srv" << true << "SYSDBA";
+        QTest::newRow("older on the server") << "2.4.0.3" << "Local" << true << "SYSDBA";
+        QTest::newRow("older on the server, not the administrator") << "2.4.0.3" << "Local" << true << "anne";
+        QTest::newRow("no version") << "" << "srv" << true << "SYSDBA";
+        QTest::newRow("empty CONFIG") << "<none>" << "srv" << true << "SYSDBA";
     }
     void versionCheck()
     {
         QFETCH(QString, config);
         QFETCH(QString, server);
         QFETCH(bool, updateOffered);
+        QFETCH(QString, login);
         Program program;
         if (config != QLatin1String("<none>"))
             program.setVersion(config);
@@ -112,13 +116,16 @@ private slots:
         ScriptedDialogs dialogs;
         if (updateOffered) {
             dialogs.expect(BoxKind::Info, UpdateMessage);
-            if (server == QLatin1String("Local"))
+            if (server != QLatin1String("Local"))
+                dialogs.expect(BoxKind::Warning, WorkstationRefusal);
+            else if (login != QLatin1String("SYSDBA"))  // the update writes the rights, which only SYSDBA may
+                dialogs.expect(BoxKind::Warning,
+                               kxtest::TextMatch::startsWith(QStringLiteral("Only the SYSDBA can update a practice.")));
+            else
                 dialogs.expectQuestion(kxtest::TextMatch::startsWith(QStringLiteral("You have selected to update")),
                                        ui::Answer::No);
-            else
-                dialogs.expect(BoxKind::Warning, WorkstationRefusal);
         }
-        program.connect();
+        program.connect(login);
         dialogs.verifyDone();
         QVERIFY(!updateRan);
         QCOMPARE(program.count(QStringLiteral("select count(*) from config")), 1);

@@ -49,6 +49,9 @@ private slots:
         QTest::newRow("rights, not the administrator")
             << "setSecurityforUsers1Click" << "anne" << true << int(BoxKind::Warning)
             << "You do not have access to this option";
+        QTest::newRow("clearing the practice, not the administrator")
+            << "ClearPracticeData1Click" << "anne" << true << int(BoxKind::Warning)
+            << "Sorry, only the SYSDBA can clear the practice data";
         QTest::newRow("rights, no table SEC")
             << "setSecurityforUsers1Click" << "sysdba" << false << int(BoxKind::Info)
             << "This feature is unavailable\rPlease contact Torlund for the upgrade script";

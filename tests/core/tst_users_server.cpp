@@ -149,6 +149,16 @@ private slots:
         QCOMPARE(pages->currentIndex(), int(Tmainform::EventListingPage));
         dialogs.expect(BoxKind::Warning, NotAuthorised);
         QVERIFY(!mayRun(*mainform->command(QStringLiteral("Expenditure2Click")), mainform->commandState()));
+
+        // Through the clerk's own login, as another tool would use it: the
+        // rights and the whole practice stay out of reach.
+        for (const char* sql : {"update sec set attributes = 511", "execute procedure clear_practice"}) {
+            db::Transaction t(DataModule2->IBDatabase1);
+            db::Query refused(DataModule2->IBDatabase1, &t);
+            refused.setSQL(QLatin1String(sql));
+            QVERIFY_THROWS_EXCEPTION(db::Error, refused.execSQL());
+        }
+        QCOMPARE(testing::valueOf(*station, QStringLiteral("select count(*) from patper")).toInt(), 1);
     }
 
     void theSecurityEditorRefusesTheAdministratorAndNeedsAUser()

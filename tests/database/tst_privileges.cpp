@@ -1,5 +1,7 @@
-// Every user of the server may use the practice: the master's grants, the
-// check a login meets, and the grants given to a practice that lacks them.
+// Every user of the server may use the practice, but for the rights and the
+// procedures that act on the whole practice, which are kept for the
+// administrator: the master's grants, the check a login meets, and the
+// grants given to a practice that lacks them or has older ones.
 
 #include "database/privileges.h"
 #include "platform/db/query.h"
@@ -41,7 +43,7 @@ class TestPrivileges : public QObject {
     Q_OBJECT
 
 private slots:
-    void everyUserMayUseEveryTableAndProcedure()
+    void everyUserMayUseThePractice()
     {
         TempPractice practice;
         const QStringList tables = userTables(practice.connection());
@@ -58,12 +60,60 @@ private slots:
         }
         // Writes that use generators, triggers, procedures and exceptions.
         db::Query write(*reception, &t);
-        write.setSQL(QStringLiteral("insert into SEC (USERNAME, ATTRIBUTES) values ('RECEPTION', 1)"));
+        write.setSQL(QStringLiteral("insert into PHYSIO (SURNAME) values ('Kerr')"));
         write.execSQL();
         db::StoredProc resetgens(*reception, &t);
         resetgens.setProcedureName(QStringLiteral("RESETGENS"));
         resetgens.execProc();
         t.commit();
+    }
+
+    // Any tool a login uses: it reads the rights but cannot change them, nor
+    // empty the practice. An older practice that let it gets the same
+    // grants (as a restore gives them).
+    void rightsAndTheWholePracticeAreKeptForTheAdministrator_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("olderPractice");
+        const std::pair<const char*, const char*> statements[] = {
+            {"giving rights", "update SEC set ATTRIBUTES = 511"},
+            {"adding rights", "insert into SEC (USERNAME, ATTRIBUTES) values ('CLERK', 511)"},
+            {"removing rights", "delete from SEC"},
+            {"emptying the practice", "execute procedure CLEAR_PRACTICE"}};
+        for (const bool older : {false, true}) {
+            for (const auto& [name, sql] : statements)
+                QTest::addRow("%s%s", name, older ? ", older practice" : "") << QString::fromLatin1(sql) << older;
+        }
+    }
+    void rightsAndTheWholePracticeAreKeptForTheAdministrator()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, olderPractice);
+        TempPractice practice;
+        practice.exec(QStringLiteral("insert into SEC (USERNAME, ATTRIBUTES) values ('RECEPTION', 0)"));
+        practice.exec(QStringLiteral("insert into PATPER (ACCNUMBER, SURNAME) values (1, 'Hale')"));
+        if (olderPractice) {
+            practice.exec(QStringLiteral("grant all on SEC to public"));
+            practice.exec(QStringLiteral("grant execute on procedure CLEAR_PRACTICE to public"));
+            schema::grantToPublic(practice.connection());
+        }
+        practice.connection().close();
+        {
+            auto reception = asReception(practice.path());
+            QCOMPARE(schema::missingPrivileges(*reception), QString());
+            QCOMPARE(testing::valueOf(*reception, QStringLiteral("select ATTRIBUTES from SEC")).toInt(), 0);
+            db::Transaction t(*reception);
+            db::Query refused(*reception, &t);
+            refused.setSQL(sql);
+            try {
+                refused.execSQL();
+                QFAIL("a login that is not the administrator did it");
+            } catch (const db::Error& e) {
+                QVERIFY2(e.message().contains(QLatin1String("no permission")), qPrintable(e.message()));
+            }
+        }
+        practice.connection().open();  // the administrator may
+        practice.exec(sql);
     }
 
     void aPracticeWithoutGrantsIsToldOnceAndGetsThem()
