@@ -113,7 +113,9 @@ void Tsetsecurity::SaveClick()
         try {
             rights_.save(userName, mask);
         } catch (const std::exception& e) {
+            // The ticks stay as they are, to be saved again.
             ui::dialogs().info(ExceptionMessage(e));
+            return;
         }
     }
     SaveButton->setEnabled(false);

@@ -161,6 +161,42 @@ private slots:
         QCOMPARE(testing::valueOf(*station, QStringLiteral("select count(*) from patper")).toInt(), 1);
     }
 
+    // A save that fails (another station holds the user's rights) keeps the
+    // ticks and the button, so the rights can be saved again.
+    void aFailedSaveCanBeTriedAgain()
+    {
+        UsersPractice practice;
+        const QString clerk = uniqueUserName();
+        const DropServerUser drop(clerk);
+        serverAdmin().addUser({clerk, {}, {}, {}}, QStringLiteral("desk1"));
+        auto station = testing::openThroughServer(practice.path);
+        ScriptedDialogs dialogs;
+        Tsetsecurity editor({Loopback, QStringLiteral("SYSDBA"), testing::serverPassword()}, *station);
+        select(editor.UserList, clerk);
+
+        auto otherStation = testing::openThroughServer(practice.path);
+        db::Transaction held(*otherStation);
+        db::Query change(*otherStation, &held);
+        change.setSQL(QStringLiteral("update sec set attributes = 4 where username = :NAME"));
+        change.setParam(QStringLiteral("NAME"), clerk);
+        change.execSQL();
+
+        editor.RightBoxes[0]->click();
+        dialogs.expect(BoxKind::Info, db::Error::lockConflictText());
+        editor.SaveButton->click();
+        QVERIFY(editor.SaveButton->isEnabled());
+        QVERIFY(editor.RightBoxes[0]->isChecked());
+
+        held.rollback();
+        editor.SaveButton->click();
+        dialogs.verifyDone();
+        QVERIFY(!editor.SaveButton->isEnabled());
+        QCOMPARE(testing::valueOf(*station, QStringLiteral("select attributes from sec where username = :NAME"),
+                                  {{QStringLiteral("NAME"), clerk}})
+                     .toInt(),
+                 1);
+    }
+
     void theSecurityEditorRefusesTheAdministratorAndNeedsAUser()
     {
         UsersPractice practice;
