@@ -102,12 +102,7 @@ QString safeBaseName(const QString& entryName)
 
 bool isUnsafeName(const QString& entryName)
 {
-    QString name = entryName;
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (name.startsWith(QLatin1Char('/')) || (name.size() >= 2 && name[1] == QLatin1Char(':')))
-        return true;
-    const QStringList parts = name.split(QLatin1Char('/'));
-    return parts.contains(QStringLiteral(".."));
+    return storedName(entryName).split(QLatin1Char('/')).contains(QStringLiteral(".."));
 }
 
 // ---------------------------------------------------------------- writing

@@ -60,8 +60,10 @@ QString storedName(const QString& path);
 // when that part is no usable file name ("", ".", "..", control characters).
 QString safeBaseName(const QString& entryName);
 
-// True for an entry name that tries to leave the folder it is unpacked into:
-// a ".." part, or a root or drive at its start.
+// True for an entry name that tries to climb out of the folder it is
+// unpacked into: one with a ".." part. A root or a drive at its start is no
+// such try: archives made on other systems store their files' full paths,
+// and unpacking keeps the base name alone.
 bool isUnsafeName(const QString& entryName);
 
 // Adds files to an archive in one pass. An archive of the same name that

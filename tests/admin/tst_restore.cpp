@@ -134,6 +134,33 @@ private slots:
         QVERIFY(!QFile::exists(practice.program.practice + ".restore"));
     }
 
+    // Archives made on other systems store each file's full path, drive or
+    // root included: restored by base name like the backup's own.
+    void archivesWithFullPaths_data()
+    {
+        QTest::addColumn<QByteArray>("backupName");
+        QTest::addColumn<QByteArray>("letterName");
+        QTest::newRow("drive") << QByteArray("C:\\KESTRIX\\data\\SMITH.GBK") << QByteArray("C:\\Letters\\Smith.rtf");
+        QTest::newRow("root") << QByteArray("/srv/kestrix/DATA/SMITH.GBK") << QByteArray("/home/desk/letters/Smith.rtf");
+    }
+    void archivesWithFullPaths()
+    {
+        QFETCH(QByteArray, backupName);
+        QFETCH(QByteArray, letterName);
+        BackedUpPractice practice;
+        practice.change();
+        const QString zip = practice.out.filePath("other system.zip");
+        writeArchive(zip, {{backupName, testing::readTestFile(practice.gbk())}, {letterName, "{\\rtf1 Dear Mrs Smith}"}});
+        QFile::remove(practice.gbk());
+        ScriptedDialogs dialogs;
+        TRestoreWizard wizard;
+        choose(dialogs, zip);
+        dialogs.expect(BoxKind::Info, Completed);
+        wizard.SearchClick();
+        QCOMPARE(practice.now(), practice.digest);
+        QCOMPARE(testing::readTestFile(practice.letters.filePath("Smith.rtf")), QByteArray("{\\rtf1 Dear Mrs Smith}"));
+    }
+
     // Archives that must be refused: said, and nothing unpacked or touched.
     void refusedArchives_data()
     {

@@ -73,14 +73,15 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("base");
         QTest::addColumn<bool>("unsafe");
-        QTest::newRow("absolute") << "/home/kx/DATA/Smith.GBK" << "home/kx/DATA/Smith.GBK" << "Smith.GBK" << true;
-        QTest::newRow("drive") << "C:\\Letters\\a.rtf" << "Letters/a.rtf" << "a.rtf" << true;
+        QTest::newRow("absolute") << "/home/kx/DATA/Smith.GBK" << "home/kx/DATA/Smith.GBK" << "Smith.GBK" << false;
+        QTest::newRow("drive") << "C:\\Letters\\a.rtf" << "Letters/a.rtf" << "a.rtf" << false;
         QTest::newRow("relative") << "letters/b.rtf" << "letters/b.rtf" << "b.rtf" << false;
         QTest::newRow("climbing") << "../../etc/passwd" << "../../etc/passwd" << "passwd" << true;
         QTest::newRow("windows climbing") << "a\\..\\..\\x.rtf" << "a/../../x.rtf" << "x.rtf" << true;
         QTest::newRow("folder") << "letters/" << "letters/" << "" << false;
         QTest::newRow("dots") << "a/.." << "a/.." << "" << true;
-        QTest::newRow("drive relative") << "D:evil.rtf" << "evil.rtf" << "evil.rtf" << true;
+        QTest::newRow("drive relative") << "D:evil.rtf" << "evil.rtf" << "evil.rtf" << false;
+        QTest::newRow("drive climbing") << "D:..\\evil.rtf" << "../evil.rtf" << "evil.rtf" << true;
     }
     void names()
     {
@@ -216,7 +217,7 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath("escaped.rtf")));
         QVERIFY(!QFile::exists(dir.filePath("inside/escaped.rtf")));
         for (const archive::Entry& e : archive::list(zip))
-            QVERIFY(archive::isUnsafeName(e.name));
+            QCOMPARE(archive::isUnsafeName(e.name), e.name.contains(".."));
     }
 
     void damagedArchivesAreRefused_data()
