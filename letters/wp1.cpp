@@ -324,16 +324,16 @@ void TWPForm::showFont(const QTextCharFormat& format)
     sizeBox_->setEditText(QString::number(current.pointSizeF()));
 }
 
-bool TWPForm::fileExists() const
+bool TWPForm::hasFile() const
 {
-    return !fileName().isEmpty() && QFileInfo(fileName()).isFile();
+    return !fileName().isEmpty();
 }
 
 bool TWPForm::FormCloseQuery()
 {
     startFolder_ = !TemplateFile.isEmpty() && mainform && !mainform->LettersDirectory.isEmpty() ? mainform->LettersDirectory
                                                                                                : settings::programDir();
-    const bool existed = fileExists();
+    const bool hadFile = hasFile();
     if (WPRichText1->isModified()) {
         const ui::Answer answer = ui::dialogs().question(QStringLiteral("Save changes to the text?"),
                                                          ui::Buttons::YesNoCancel, QApplication::applicationName());
@@ -342,7 +342,7 @@ bool TWPForm::FormCloseQuery()
         if (answer == ui::Answer::Yes && !saveDocument(false))
             return false;
     }
-    recordLetter(existed);
+    recordLetter(hadFile);
     return true;
 }
 
@@ -456,25 +456,25 @@ bool TWPForm::saveDocument(bool askName)
 
 bool TWPForm::Save1Click()
 {
-    const bool existed = fileExists();
+    const bool hadFile = hasFile();
     if (!saveDocument(false))
         return false;
-    recordLetter(existed);
+    recordLetter(hadFile);
     return true;
 }
 
 bool TWPForm::SaveAs1Click()
 {
-    const bool existed = fileExists();
+    const bool hadFile = hasFile();
     if (!saveDocument(true))
         return false;
-    recordLetter(existed);
+    recordLetter(hadFile);
     return true;
 }
 
-void TWPForm::recordLetter(bool existedBefore)
+void TWPForm::recordLetter(bool hadFileBefore)
 {
-    if (existedBefore || fileName().isEmpty() || !clientCurrent())
+    if (hadFileBefore || fileName().isEmpty() || !clientCurrent())
         return;
     if (ui::dialogs().question(QStringLiteral("Save this to the patients letter table?")) != ui::Answer::Yes)
         return;

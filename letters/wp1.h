@@ -93,11 +93,14 @@ private:
     bool saveDocument(bool askName);
     // After a save: records a new letter for its client (LetterAccount) or
     // the current one.
-    void recordLetter(bool existedBefore);
+    void recordLetter(bool hadFileBefore);
     // "Document Information" over the document's title, comment and
     // subject; true when they were changed with OK.
     bool editDocumentInfo();
-    bool fileExists() const;
+    // Whether the text has a file of its own: one it was read from or saved
+    // to. A file deleted meanwhile still counts, so a letter is recorded
+    // once however its file fares while the window is open.
+    bool hasFile() const;
     // The toolbar's font and size boxes show the font of `format`.
     void showFont(const QTextCharFormat& format);
     void readMergeSources();

@@ -422,6 +422,46 @@ private slots:
         program->practice.exec(QStringLiteral("delete from letter"));
     }
 
+    // The file of a recorded letter is deleted while its window is open:
+    // closing it, as it is or saved again, records nothing more.
+    void deletedFileIsNotRecordedAgain_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("closed unchanged") << false;
+        QTest::newRow("saved again on closing") << true;
+    }
+    void deletedFileIsNotRecordedAgain()
+    {
+        QFETCH(bool, changed);
+        TemplateFolder folder;
+        folder.write(QStringLiteral("Standard.rtf"), "{\\rtf1 Dear [PatFirst],\\par}");
+        QTemporaryDir lettersFolder;
+        const QString path = lettersFolder.filePath(QStringLiteral("brown.rtf"));
+        program->makeCurrent(1001);
+        letters::ClientLetter(*mainform);
+        auto* window = qobject_cast<TWPForm*>(mainform->LettersWindow);
+        QVERIFY(window);
+        {
+            ScriptedDialogs dialogs;
+            ModalDrivers drivers;
+            drivers.on(QStringLiteral("TInfoForm"), [](QDialog& form) { form.reject(); });
+            dialogs.expectChooser(BoxKind::SaveFile, path).expectQuestion(RecordQuestion, Answer::Yes);
+            QVERIFY(window->Save1Click());
+        }
+        QVERIFY(QFile::remove(path));
+        {
+            ScriptedDialogs dialogs;
+            if (changed) {
+                window->WPRichText1->textEdit()->insertPlainText(QStringLiteral("Again. "));
+                dialogs.expectQuestion(SaveQuestion, Answer::Yes, ui::Buttons::YesNoCancel);
+            }
+            QVERIFY(window->close());
+        }
+        QCOMPARE(QFileInfo(path).isFile(), changed);
+        QCOMPARE(program->value(QStringLiteral("select count(*) from letter")).toInt(), 1);
+        program->practice.exec(QStringLiteral("delete from letter"));
+    }
+
     void lettersThatAreNotRecorded()
     {
         TemplateFolder folder;
