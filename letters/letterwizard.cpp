@@ -138,6 +138,8 @@ void TLetter_Wizard::driveChosen(FolderChoice& choice)
     if (drive.isEmpty())
         return;
     choice.Folders->setRootIndex(choice.model->setRootPath(drive));
+    // A folder chosen on another drive is no longer shown.
+    choice.Folders->setCurrentIndex(QModelIndex());
     choice.Chosen->clear();
 }
 
@@ -182,8 +184,10 @@ void TLetter_Wizard::NewFolderClick()
         ui::dialogs().info(QStringLiteral("Please complete the \"New Folder\" box"));
         return;
     }
-    // Made at the root of the chosen drive, not in the folder chosen in the tree.
-    const QString path = QDir(Local.Drives->currentData().toString()).filePath(name);
+    // Made inside the folder shown in the tree; with none chosen, at the top
+    // of the drive the tree shows.
+    const QString chosen = folderOf(Local);
+    const QString path = QDir(chosen.isEmpty() ? Local.Drives->currentData().toString() : chosen).filePath(name);
     if (QFileInfo(path).isDir()) {
         ui::dialogs().info(QStringLiteral("This folder already exists, please select it from the directory box"));
         return;

@@ -45,7 +45,8 @@ public:
     QString chosenFolder() const;
     // Chooses `folder` on the folder page showing, as a click in the tree does.
     void chooseFolder(const QString& folder);
-    // "New Folder:": a folder of that name at the root of the chosen drive.
+    // "New Folder:": a folder of that name inside the folder chosen in the
+    // tree (at the top of the drive when none is).
     void NewFolderClick();
 
 private:

@@ -210,7 +210,7 @@ private slots:
     void wizardOnThisComputer()
     {
         QTemporaryDir drive;  // stands for a drive
-        QVERIFY(QDir(drive.path()).mkpath(QStringLiteral("Work/Deep")));
+        QVERIFY(QDir(drive.path()).mkpath(QStringLiteral("Work/Deep/Old")));
         TLetter_Wizard wizard;
         wizard.show();
         QCOMPARE(wizard.currentId(), int(TLetter_Wizard::OptionsPage));
@@ -220,32 +220,31 @@ private slots:
         wizard.Local.Drives->addItem(drive.path(), drive.path());
         wizard.Local.Drives->setCurrentIndex(wizard.Local.Drives->count() - 1);
         wizard.chooseFolder(drive.filePath(QStringLiteral("Work/Deep")));
+        const QString made = drive.filePath(QStringLiteral("Work/Deep/Letters"));
         {
             ScriptedDialogs dialogs;
             dialogs.expect(BoxKind::Info, "Please complete the \"New Folder\" box")
                 .expect(BoxKind::Info, "This folder already exists, please select it from the directory box")
-                .expectQuestion(QStringLiteral("Create new folder \r") + QDir::toNativeSeparators(drive.filePath(QStringLiteral("Letters"))) + u'?',
-                                Answer::Yes);
+                .expectQuestion(QStringLiteral("Create new folder \r") + QDir::toNativeSeparators(made) + u'?', Answer::Yes);
             wizard.NewFolderClick();
-            wizard.NewFolderEdit->setText(QStringLiteral("Work"));
+            wizard.NewFolderEdit->setText(QStringLiteral("Old"));
             wizard.NewFolderClick();
             wizard.NewFolderEdit->setText(QStringLiteral("Letters"));
             wizard.NewFolderClick();
         }
-        // Made at the root of the drive, not in the folder chosen in the tree.
-        QVERIFY(QFileInfo(drive.filePath(QStringLiteral("Letters"))).isDir());
-        QVERIFY(!QFileInfo(drive.filePath(QStringLiteral("Work/Deep/Letters"))).exists());
-        QCOMPARE(wizard.chosenFolder(), drive.filePath(QStringLiteral("Letters")));
+        // Made inside the folder shown in the tree, not at the top of the drive.
+        QVERIFY(QFileInfo(made).isDir());
+        QVERIFY(!QFileInfo(drive.filePath(QStringLiteral("Letters"))).exists());
+        QCOMPARE(wizard.chosenFolder(), made);
         {
             ScriptedDialogs dialogs;
-            dialogs.expectQuestion(QStringLiteral("You have selected the directory ") +
-                                       QDir::toNativeSeparators(drive.filePath(QStringLiteral("Letters"))) +
+            dialogs.expectQuestion(QStringLiteral("You have selected the directory ") + QDir::toNativeSeparators(made) +
                                        QStringLiteral("\rto store your letters, update Kestrix settings now?"),
                                    Answer::Yes);
             wizard.accept();
         }
-        QCOMPARE(mainform->LettersDirectory, drive.filePath(QStringLiteral("Letters")));
-        QCOMPARE(settings::UserSettings().readString(QStringLiteral("Letters Directory")), drive.filePath(QStringLiteral("Letters")));
+        QCOMPARE(mainform->LettersDirectory, made);
+        QCOMPARE(settings::UserSettings().readString(QStringLiteral("Letters Directory")), made);
         mainform->LettersDirectory = folder.path();
     }
 
