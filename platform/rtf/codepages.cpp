@@ -19,6 +19,25 @@ QByteArray encodingName(int codePage)
     case 949: return "windows-949";
     case 950: return "Big5";
     case 10000: return "macintosh";
+    // Mac Japanese, Chinese and Korean are these encodings with a few
+    // symbols of Apple's own added.
+    case 10001: return "Shift_JIS";
+    case 10002: return "Big5";
+    case 10003: return "EUC-KR";
+    case 10008: return "GB2312";
+    // The Mac's Arabic, Hebrew and Thai letters lie where these put them.
+    case 10004: return "ISO-8859-6";
+    case 10005: return "windows-1255";
+    case 10021: return "windows-874";
+    case 10006: return "x-mac-greek";
+    case 10007: return "x-mac-cyrillic";
+    case 10017: return "x-mac-cyrillic";  // Mac Ukrainian differs in two letters
+    case 10029: return "x-mac-centraleurroman";
+    case 10081: return "x-mac-turkish";
+    // Mac Romanian, Icelandic and Croatian differ from Mac Roman in a few letters.
+    case 10010:
+    case 10079:
+    case 10082: return "macintosh";
     case 65001: return "UTF-8";
     default:
         if (codePage >= 1250 && codePage <= 1258)
@@ -38,6 +57,17 @@ int CodePages::forCharset(int charset)
     case 0: return 1252;
     case 2: return SymbolCodePage;
     case 77: return 10000;
+    case 78: return 10001;
+    case 79: return 10003;
+    case 80: return 10008;
+    case 81: return 10002;
+    case 83: return 10005;
+    case 84: return 10004;
+    case 85: return 10006;
+    case 86: return 10081;
+    case 87: return 10021;
+    case 88: return 10029;
+    case 89: return 10007;
     case 128: return 932;
     case 129: return 949;
     case 134: return 936;

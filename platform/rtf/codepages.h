@@ -10,8 +10,8 @@ class QStringDecoder;
 
 namespace rtf {
 
-// Decodes the bytes of RTF text in the Windows code page they were written
-// in. Decoders are made once per code page.
+// Decodes the bytes of RTF text in the Windows or Mac code page they were
+// written in. Decoders are made once per code page.
 class CodePages {
 public:
     CodePages();

@@ -68,7 +68,6 @@ struct State {
     int target = 0;  // index of the text target
     QTextCharFormat chr;
     int font = -1;
-    int codePage = 1252;
     ParaProps para;
     int unicodeSkip = 1;  // \uc
     bool hidden = false;
@@ -162,12 +161,14 @@ private:
     void controlWord(const QByteArray& word, bool hasParam, int param);
     void controlSymbol(char symbol);
     void textByte(char c);
+    void rawTab();
     void openGroup();
     void closeGroup();
     void skipGroup();
 
     // Text.
     State& state() { return states_.back(); }
+    int textCodePage() const;
     void flushBytes();
     // Text for the current destination.
     void deliverString(const QString& text);
@@ -290,7 +291,7 @@ void Reader::run()
         } else {
             ++pos_;
             if (c == '\t')
-                controlWord("tab", false, 0);
+                rawTab();
             else
                 textByte(c);
         }
@@ -353,6 +354,17 @@ void Reader::readControl()
         return;
     }
     controlWord(word, hasParam, param);
+}
+
+// A tab typed into the file stands for \tab, and like any character of the
+// text it can be the fallback of a \u before it.
+void Reader::rawTab()
+{
+    if (unicodeSkipLeft_ > 0) {
+        --unicodeSkipLeft_;
+        return;
+    }
+    controlWord("tab", false, 0);
 }
 
 void Reader::textByte(char c)
@@ -525,13 +537,24 @@ void Reader::skipGroup()
 
 // ---------------------------------------------------------------- text
 
+// The code page of the text: its font's (the default font's while none was
+// chosen), else the document's, whenever either was declared.
+int Reader::textCodePage() const
+{
+    const State& s = states_.back();
+    const auto font = fonts_.find(s.font >= 0 ? s.font : defaultFont_);
+    if (font != fonts_.end() && font->second.codePage)
+        return font->second.codePage;
+    return documentCodePage_;
+}
+
 void Reader::flushBytes()
 {
     if (bytes_.isEmpty())
         return;
     const QByteArray bytes = bytes_;
     bytes_.clear();
-    deliverString(codePages_.decode(bytes, state().codePage));
+    deliverString(codePages_.decode(bytes, textCodePage()));
 }
 
 void Reader::deliverString(const QString& text)
@@ -1073,15 +1096,12 @@ void Reader::resetCharacter(State& s)
     s.chr = QTextCharFormat();
     s.font = -1;
     s.hidden = false;
-    s.codePage = documentCodePage_;
     s.chr.setFontPointSize(12);
     const auto font = fonts_.find(defaultFont_);
     if (font != fonts_.end()) {
         s.font = defaultFont_;
         if (!font->second.family.isEmpty())
             s.chr.setFontFamilies({font->second.family});
-        if (font->second.codePage)
-            s.codePage = font->second.codePage;
     }
 }
 
@@ -1094,7 +1114,6 @@ void Reader::setFont(int index)
         return;
     if (!font->second.family.isEmpty())
         s.chr.setFontFamilies({font->second.family});
-    s.codePage = font->second.codePage ? font->second.codePage : documentCodePage_;
 }
 
 void Reader::applyCharacter(const QByteArray& word, bool hasParam, int param)

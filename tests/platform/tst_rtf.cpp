@@ -224,6 +224,36 @@ private slots:
         QVERIFY(kxtest::dumpText(*word.body()).contains("link<http://example.org/>] \"our page\""));
     }
 
+    // What other word processors write: a Unicode character with or without
+    // its fallback before a tab typed into the file, and text in Mac code
+    // pages. The fallback skip never eats the text after it.
+    void readsOtherWritersText_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no fallback before a raw tab") << QByteArray("{\\rtf1\\ansi\\uc1 \\u8804\t8804\\par}")
+                                                      << QString::fromUtf8("\u2264" "8804");
+        QTest::newRow("fallback before a raw tab") << QByteArray("{\\rtf1\\ansi\\uc1 \\u8804?\t8804\\par}")
+                                                   << QString::fromUtf8("\u2264\t8804");
+        QTest::newRow("two-byte fallback") << QByteArray("{\\rtf1\\ansi\\uc2 \\u8804\\'3f\\'3f\t8804\\par}")
+                                           << QString::fromUtf8("\u2264\t8804");
+        QTest::newRow("mac") << QByteArray("{\\rtf1\\mac\\deff0{\\fonttbl{\\f0 Times;}}caf\\'8e \\'d2quoted\\'d3\\par}")
+                             << QString::fromUtf8("caf\u00e9 \u201cquoted\u201d");
+        QTest::newRow("mac japanese") << QByteArray("{\\rtf1\\ansi\\ansicpg10001 \\'93\\'fa\\'96\\'7b\\par}")
+                                      << QString::fromUtf8("\u65e5\u672c");
+        QTest::newRow("mac cyrillic font")
+            << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset89 Geneva;}}\\f0 \\'8f\\'f0\\'e8\\'e2\\'e5\\'f2\\par}")
+            << QString::fromUtf8("\u041f\u0440\u0438\u0432\u0435\u0442");
+    }
+    void readsOtherWritersText()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QString, text);
+        rtf::Document document;
+        rtf::readRtf(rtf, document);
+        QCOMPARE(document.body()->toPlainText(), text);
+    }
+
     // A document made in the editor, as the letters window makes one, comes back alike.
     void editedDocumentRoundTrips()
     {
