@@ -20,9 +20,9 @@
 
 int main(int argc, char* argv[])
 {
-    // The engine's backup and restore jobs run inside this process for a
-    // practice on this computer; one that meets a backup file cut short
-    // asks for the next volume on the console. A window program has no
+    // The engine's backup jobs run inside this process for a practice on
+    // this computer (its restores in a helper process of their own). Should
+    // the engine ask anything on the console, a window program has no
     // console to answer from: the question must end the job, not wait.
     if (!std::freopen("/dev/null", "r", stdin))
         qWarning("the console input could not be closed");

@@ -2,6 +2,7 @@
 
 #include "diary/diarynet.h"
 #include "platform/db/error.h"
+#include "platform/db/restorehelper.h"
 #include "platform/settings/settings.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@ BenchEnvironment::BenchEnvironment()
         qputenv("KX_SETTINGS_DIR", settings_.path().toUtf8());
     if (qEnvironmentVariableIsEmpty("KESTRIX_HOME"))
         qputenv("KESTRIX_HOME", QByteArray(KX_PROGRAM_DIR));
+    db::restorehelper::setFolder(QStringLiteral(KX_PROGRAM_DIR));
     settings::UserSettings key;
     key.writeInt(QStringLiteral("SingleInstancePort"), 0);
     key.writeString(QStringLiteral("SingleInstanceAddress"), QStringLiteral("127.0.0.1"));

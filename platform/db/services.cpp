@@ -2,6 +2,7 @@
 
 #include "platform/db/fbapi.h"
 #include "platform/db/query.h"
+#include "platform/db/restorehelper.h"
 #include "platform/db/transaction.h"
 
 #include <QDir>
@@ -418,6 +419,14 @@ void Services::backup(const BackupOptions& options, const ServiceOutput& output)
 }
 
 void Services::restore(const RestoreOptions& options, const ServiceOutput& output) const
+{
+    if (local())
+        restorehelper::run(userName_, password_, options, output);
+    else
+        restoreHere(options, output);
+}
+
+void Services::restoreHere(const RestoreOptions& options, const ServiceOutput& output) const
 {
     int flags = options.replace ? isc_spb_res_replace : isc_spb_res_create;
     if (options.useAllSpace)

@@ -27,6 +27,10 @@ namespace db {
 
 class Connection;
 
+namespace restorehelper {
+int helperMain();
+}
+
 // A user of the server's security database.
 struct ServerUser {
     QString userName;  // as the server keeps it (upper case)
@@ -116,6 +120,9 @@ public:
     void deleteUser(const QString& userName) const;
 
     void backup(const BackupOptions& options, const ServiceOutput& output = {}) const;
+    // With this process's engine the restore runs in a helper process of
+    // its own (restorehelper.h), where a damaged backup file that crashes
+    // the engine cannot take the program down: that is a failed restore.
     void restore(const RestoreOptions& options, const ServiceOutput& output = {}) const;
     void validate(const QString& database, const ValidationOptions& options, const ServiceOutput& output = {}) const;
     // Forced writes on `database` (a path as the server sees it): on, each
@@ -136,6 +143,10 @@ private:
     };
     Login login() const { return {host_, userName_, password_, connectTimeout_}; }
 
+    // The restore in the engine of this process or of the server: what the
+    // helper process runs.
+    friend int restorehelper::helperMain();
+    void restoreHere(const RestoreOptions& options, const ServiceOutput& output) const;
     void checkRestoreFinished(const RestoreOptions& options) const;
 
     QString host_;

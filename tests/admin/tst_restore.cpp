@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -228,6 +229,29 @@ private slots:
         QCOMPARE(practice.now(), changed);
         QVERIFY(!QFile::exists(practice.program.practice + ".restore"));
         QCOMPARE(wizard.result(), int(QDialog::Rejected));
+    }
+
+    // A backup file that crashes the database engine as it is read: the
+    // program goes on and says the restore failed, the lines read before
+    // are in the memo, and the practice opens with its rows as they were.
+    void aBackupThatCrashesTheEngine()
+    {
+        BackedUpPractice practice;
+        practice.change();
+        const QMap<QString, testing::TableDigest> changed = practice.now();
+        const QString zip = practice.out.filePath("crashing.zip");
+        writeArchive(zip, {{"SMITH.GBK", testing::readTestFile(KX_SOURCE_DIR "/tests/platform/backups/segment_longer_than_declared.gbk")}});
+        QFile::remove(practice.gbk());
+        ScriptedDialogs dialogs;
+        TRestoreWizard wizard;
+        choose(dialogs, zip);
+        dialogs.expect(BoxKind::Warning, TextMatch::startsWith("The restore failed"));
+        wizard.SearchClick();
+        QCOMPARE(wizard.result(), int(QDialog::Rejected));
+        QVERIFY(wizard.Memo1->toPlainText().contains("gbak:opened file"));
+        QVERIFY(practice.program.connection().connected());
+        QCOMPARE(practice.now(), changed);
+        QVERIFY(!QFile::exists(practice.program.practice + ".restore"));
     }
 
     // Only the item that matched the practice is unpacked into the data

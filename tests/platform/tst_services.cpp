@@ -7,9 +7,15 @@
 #include "platform/db/services.h"
 #include "platform/db/transaction.h"
 #include "support/temp_practice.h"
+#include "support/test_files.h"
 
 #include <QTcpServer>
+#include <QTemporaryFile>
 #include <QtTest>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 using namespace db;
 using testing::TempDatabase;
@@ -17,6 +23,44 @@ using testing::TempDatabase;
 namespace {
 
 Services local() { return Services(QString(), QStringLiteral("SYSDBA"), QString()); }
+
+// A backup the engine's own restore crashes on: a blob whose one segment of
+// 5000 bytes is declared to be at most 10 bytes long (a backup of a
+// one-table database with that one field of the blob's header changed).
+const QString CrashingBackup = QStringLiteral(KX_SOURCE_DIR "/tests/platform/backups/segment_longer_than_declared.gbk");
+
+// What this process writes on its standard output (its console) while the
+// object lives.
+class ConsoleOutput {
+public:
+    ConsoleOutput()
+    {
+        QVERIFY(file_.open());
+        std::fflush(stdout);
+        saved_ = ::dup(STDOUT_FILENO);
+        ::dup2(file_.handle(), STDOUT_FILENO);
+    }
+    ~ConsoleOutput() { release(); }
+    QByteArray text()
+    {
+        release();
+        file_.seek(0);
+        return file_.readAll();
+    }
+
+private:
+    void release()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stdout);
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
 
 int rows(Connection& c)
 {
@@ -88,6 +132,52 @@ private slots:
         restore.replace = true;
         QVERIFY_THROWS_EXCEPTION(Error, local().restore(restore));
         QCOMPARE(rows(scratch->connection()), before);
+    }
+
+    // The engine crashes on the backup: the restore fails with a message,
+    // this process goes on, and the lines read before are streamed (those
+    // the engine had not yet handed over go with it).
+    void aBackupThatCrashesTheEngineFailsTheRestore()
+    {
+        QStringList lines;
+        RestoreOptions restore;
+        restore.backupFile = CrashingBackup;
+        restore.database = QFileInfo(scratch->path()).dir().filePath(QStringLiteral("restored.gdb"));
+        try {
+            local().restore(restore, {[&](const QString& line) { lines << line; }, {}});
+            QFAIL("the restore succeeded");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("The restore failed")), qPrintable(e.message()));
+        }
+        QVERIFY(!lines.filter(QStringLiteral("gbak:opened file")).isEmpty());
+        QVERIFY(rows(scratch->connection()) > 0);
+    }
+
+    // A backup file cut short makes the engine ask for its next volume:
+    // the restore fails, and the question never reaches the console.
+    void aShortBackupAsksNothingOnTheConsole()
+    {
+        local().backup({scratch->path(), backupFile});
+        const QByteArray whole = testing::readTestFile(backupFile);
+        testing::writeTestFile(backupFile, whole.left(whole.size() / 3));
+        RestoreOptions restore;
+        restore.backupFile = backupFile;
+        restore.database = QFileInfo(scratch->path()).dir().filePath(QStringLiteral("restored.gdb"));
+        ConsoleOutput console;
+        QVERIFY_THROWS_EXCEPTION(Error, local().restore(restore));
+        QCOMPARE(console.text(), QByteArray());
+    }
+
+    void aCancelledRestoreStops()
+    {
+        local().backup({scratch->path(), backupFile});
+        RestoreOptions restore;
+        restore.backupFile = backupFile;
+        restore.database = QFileInfo(scratch->path()).dir().filePath(QStringLiteral("restored.gdb"));
+        int lines = 0;
+        const ServiceOutput output{[&](const QString&) { ++lines; }, [&] { return lines < 3; }};
+        QVERIFY_THROWS_EXCEPTION(ServiceCancelled, local().restore(restore, output));
+        QVERIFY(lines >= 3);
     }
 
     void aCancelledBackupStopsAndLeavesTheDatabaseWorking()

@@ -1,6 +1,7 @@
 // Every test process starts with its own settings and the built program folder.
 
 #include "diary/diarynet.h"
+#include "platform/db/restorehelper.h"
 #include "platform/settings/settings.h"
 
 #include <QTemporaryDir>
@@ -17,6 +18,8 @@ struct TestEnvironment {
             qputenv("KX_SETTINGS_DIR", settingsDir.path().toUtf8());
         if (qEnvironmentVariableIsEmpty("KESTRIX_HOME"))
             qputenv("KESTRIX_HOME", QByteArray(KX_PROGRAM_DIR));
+        // Test programs lie in a folder of their own, not beside the helpers.
+        db::restorehelper::setFolder(QStringLiteral(KX_PROGRAM_DIR));
         // The single-instance listener takes a free loopback port, so test
         // processes running side by side never meet a running program.
         settings::UserSettings key;
