@@ -226,7 +226,7 @@ void TDataModule2::setupInvoiceFields()
     getinvoices.afterOpen = [](db::Query& q) {
         showCaptions(q, InvoiceCaptions);
         showAsMoney(q, {"INVOICETOTAL", "PARTPAID", "PAYMENTSMADE", "CONTRACTAMOUNT", "balance", "WRITTENOFFAMOUNT"});
-        for (const char* name : {"ISHEALTHINV", "WRITTENOFF"}) {
+        for (const char* name : {"ISGROUPINV", "ISHEALTHINV", "ISCONTRACTINV", "WRITTENOFF"}) {
             if (db::Field* f = q.findField(QLatin1String(name)))
                 f->onGetText = yesNo;
         }

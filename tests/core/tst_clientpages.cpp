@@ -496,6 +496,8 @@ private slots:
         QCOMPARE(shown(mainform->InvoiceGrid, "INVOICETOTAL"), money);
         QCOMPARE(shown(mainform->InvoiceGrid, "PAYMENTSMADE"), money);
         QCOMPARE(shown(mainform->PaymentsGrid, "PAYAMOUNT"), money);
+        for (const char* flag : {"ISGROUPINV", "ISHEALTHINV", "ISCONTRACTINV", "WRITTENOFF"})
+            QCOMPARE(shown(mainform->InvoiceGrid, flag), QStringLiteral("No"));
     }
 
     void eventsAndAccountPageButtons()
