@@ -3,8 +3,10 @@
 #include "core/aboutkestrix.h"
 #include "core/common.h"
 #include "core/connection.h"
+#include "core/kestrixoptions.h"
 #include "core/login.h"
 #include "core/openfile.h"
+#include "core/updatepracticeinfo.h"
 #include "platform/files/lzcopy.h"
 #include "platform/settings/paths.h"
 #include "platform/settings/settings.h"
@@ -141,6 +143,8 @@ std::map<QString, std::function<void()>> Tmainform::commandActions()
         {QStringLiteral("Addanewuser1Click"), [this] { Addanewuser1Click(); }},
         {QStringLiteral("Changepasswords1Click"), [this] { Changepasswords1Click(); }},
         {QStringLiteral("setSecurityforUsers1Click"), [this] { setSecurityforUsers1Click(); }},
+        {QStringLiteral("PracticeInformation1Click"), [this] { PracticeInformation1Click(); }},
+        {QStringLiteral("Options1Click"), [this] { Options1Click(); }},
     };
 }
 
@@ -793,6 +797,26 @@ void Tmainform::setCommandCaption(const QString& handler, const QString& caption
     const auto [firstItem, endItems] = commandItems_.equal_range(handler);
     for (auto it = firstItem; it != endItems; ++it)
         it->second->setText(caption);
+}
+
+void Tmainform::ShowListingPage(const QString& setting, bool shown)
+{
+    for (const auto& [page, value] : PageSwitches) {
+        if (setting.compare(QLatin1String(value), Qt::CaseInsensitive) == 0)
+            PageControl1->setTabVisible(page, shown);
+    }
+}
+
+void Tmainform::PracticeInformation1Click()
+{
+    TUpdatePracticeInfo window(*this, DataModule2->IBTransaction1, [] { DataModule2->ReopenLookups(); });
+    ui::execModal(window);
+}
+
+void Tmainform::Options1Click()
+{
+    TKestrixOptions window(*this);
+    ui::execModal(window);
 }
 
 void Tmainform::readActivationSettings()

@@ -227,6 +227,12 @@ public:
     CommandState commandState();
     // Whether the logged-in user holds right `right` (bit 0 to 8 of SEC.ATTRIBUTES).
     bool HasUserRight(int right);
+    // Shows or hides the listing or statistics page that `setting` (its
+    // per-user setting, "contacts") switches.
+    void ShowListingPage(const QString& setting, bool shown);
+    // The practice details and the options.
+    void PracticeInformation1Click();
+    void Options1Click();
     // The users and rights commands.
     void Addanewuser1Click();
     void Changepasswords1Click();
