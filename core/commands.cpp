@@ -233,7 +233,7 @@ QList<Command> commandTable()
                 QStringLiteral("Please log in first")),
         needing(sidebar("sidebar|User|Add a client", 5, "ToolButton5Click"), Needs::Connection,
                 QStringLiteral("Please log in first")),
-        sidebar("sidebar|User|Search for Server", 3),
+        sidebar("sidebar|User|Search for Server", 3, "SearchForServerClick"),
         sidebar("sidebar|User|Invoice number search", 4, "InvoiceNumberSearchClick"),
         sidebar("sidebar|User|Exit", 2, "Exit1Click"),
         sidebar("sidebar|Client Details|Patient Notes", 8, "EnterPatientNotesClick"),

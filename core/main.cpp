@@ -6,6 +6,7 @@
 #include "core/kestrixoptions.h"
 #include "core/login.h"
 #include "core/openfile.h"
+#include "core/serversearch.h"
 #include "core/updatepracticeinfo.h"
 #include "platform/files/lzcopy.h"
 #include "platform/settings/paths.h"
@@ -145,6 +146,7 @@ std::map<QString, std::function<void()>> Tmainform::commandActions()
         {QStringLiteral("setSecurityforUsers1Click"), [this] { setSecurityforUsers1Click(); }},
         {QStringLiteral("PracticeInformation1Click"), [this] { PracticeInformation1Click(); }},
         {QStringLiteral("Options1Click"), [this] { Options1Click(); }},
+        {QStringLiteral("SearchForServerClick"), [this] { SearchForServerClick(); }},
     };
 }
 
@@ -816,6 +818,12 @@ void Tmainform::PracticeInformation1Click()
 void Tmainform::Options1Click()
 {
     TKestrixOptions window(*this);
+    ui::execModal(window);
+}
+
+void Tmainform::SearchForServerClick()
+{
+    TServerSearch window(*this);
     ui::execModal(window);
 }
 

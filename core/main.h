@@ -230,9 +230,10 @@ public:
     // Shows or hides the listing or statistics page that `setting` (its
     // per-user setting, "contacts") switches.
     void ShowListingPage(const QString& setting, bool shown);
-    // The practice details and the options.
+    // The practice details, the options and the server search.
     void PracticeInformation1Click();
     void Options1Click();
+    void SearchForServerClick();
     // The users and rights commands.
     void Addanewuser1Click();
     void Changepasswords1Click();
