@@ -9,6 +9,7 @@
 #include "platform/db/navigator.h"
 #include "platform/db/updatesql.h"
 #include "platform/grid/datagrid.h"
+#include "platform/grid/gridexport.h"
 #include "platform/grid/gridprint.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/dialogs.h"
@@ -34,12 +35,14 @@ const QStringList ItemColumns = {
 
 Money money(const db::Query& q, const char* column) { return Money::fromVariant(q.field(QLatin1String(column)).value()); }
 
-QToolButton* laterButton(const QString& caption, const QString& hint)
+// Exports the grid to a spreadsheet in the documents folder.
+QToolButton* exportButton(grid::DataGrid* grid, const QString& hint)
 {
     auto* button = new QToolButton;
-    button->setText(caption);
+    button->setText(QStringLiteral("XL"));
     button->setToolTip(hint);
-    button->setEnabled(false);  // comes with the grid export
+    QObject::connect(button, &QToolButton::clicked, grid,
+                     [grid] { grid::exportGridAsked(*grid, grid::ExportFormat::Spreadsheet); });
     return button;
 }
 
@@ -179,12 +182,12 @@ void TTreatmentsItems::setupUi()
     treatmentBar->addWidget(StandardList);
     treatmentBar->addWidget(HealthCoLookup, 1);
     treatmentBar->addWidget(printButton(TreatmentsGrid, QStringLiteral("Print the treatments"), false));
-    treatmentBar->addWidget(laterButton(QStringLiteral("XL"), QStringLiteral("Export Treatment Data To Excel")));
+    treatmentBar->addWidget(exportButton(TreatmentsGrid, QStringLiteral("Export Treatment Data To Excel")));
     auto* itemBar = new QHBoxLayout;
     itemBar->addWidget(ItemsNavigator);
     itemBar->addStretch();
     itemBar->addWidget(printButton(ItemsGrid, QStringLiteral("Print the items"), true));
-    itemBar->addWidget(laterButton(QStringLiteral("XL"), QStringLiteral("Export Item Data To Excel")));
+    itemBar->addWidget(exportButton(ItemsGrid, QStringLiteral("Export Item Data To Excel")));
 
     auto* upper = new QWidget;
     auto* upperLayout = new QVBoxLayout(upper);

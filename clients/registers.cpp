@@ -9,6 +9,7 @@
 #include "platform/db/updatesql.h"
 #include "platform/db/useraction.h"
 #include "platform/grid/columnchooser.h"
+#include "platform/grid/gridexport.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/gridprint.h"
 #include "platform/help/helprouter.h"
@@ -310,7 +311,8 @@ void TRegisterEditor::setupUi()
         ExportButton = new QToolButton;
         ExportButton->setText(QStringLiteral("XL"));
         ExportButton->setToolTip(QLatin1String(description_.exportHint));
-        ExportButton->setEnabled(false);  // comes with the grid export
+        connect(ExportButton, &QToolButton::clicked, this,
+                [this] { grid::exportGridAsked(*Grid, grid::ExportFormat::Spreadsheet); });
         buttonBar_->addWidget(ExportButton);
     }
     if (description_.emailHint) {

@@ -196,7 +196,9 @@ QList<Command> commandTable()
         // Contracts, Letters, Grid Filters, Waiting List, Case History Stats, Statistics, Help
         item("&Contracts|Add/edit contracts ..Raise invoices", "Addeditcontracts1Click"),
     } + letterMenu() + QList<Command>{
-        item("&Grid Filters", ""),
+        item("&Grid Filters|Save current grid filter...", "Savecurrentgridfilter1Click"),
+        item("&Grid Filters|Delete/Edit a grid filter...", "Deleteagridfilter1Click"),
+        item("&Grid Filters|Remove all active grid filters..", "Removeallactivegridfilters1Click"),
         item("&Waiting List|Show waiting list...", "Showwaitinglist1Click"),
         item("Case History Stats...", "CaseHistoryStats1Click"),
         needing(item("&Statistics|Registrations by referral...", "Registrationsbyreferral1Click"), Needs::Connection,
@@ -311,5 +313,6 @@ QList<Command> commandTable()
         item("popup|Group Invoices|Unpay Invoice", "UnpayInvoice2Click"),
         item("popup|Group Invoices|Select comment for this invoice...", "Selectcommentforthisinvoice1Click"),
         item("page|Health Co.|Add Health Company", "AddHealthCompanyClick"),
+        item("page|Personal Stats|Click to Email the selected patient", "ToolButton38Click"),
     };
 }

@@ -147,6 +147,9 @@ std::map<QString, std::function<void()>> Tmainform::commandActions()
         {QStringLiteral("PracticeInformation1Click"), [this] { PracticeInformation1Click(); }},
         {QStringLiteral("Options1Click"), [this] { Options1Click(); }},
         {QStringLiteral("SearchForServerClick"), [this] { SearchForServerClick(); }},
+        {QStringLiteral("Savecurrentgridfilter1Click"), [this] { Savecurrentgridfilter1Click(); }},
+        {QStringLiteral("Deleteagridfilter1Click"), [this] { Deleteagridfilter1Click(); }},
+        {QStringLiteral("Removeallactivegridfilters1Click"), [this] { Removeallactivegridfilters1Click(); }},
     };
 }
 
@@ -275,6 +278,7 @@ void Tmainform::buildMenus()
     About1 = actionsByHandler_[QStringLiteral("About1Click")];
     DoDiaryTransfer1 = actionsByHandler_[QStringLiteral("DoDiaryTransfer1Click")];
     Update1 = actionsByHandler_[QStringLiteral("Update1Click")];
+    buildGridFilterMenu();
 }
 
 void Tmainform::buildToolBar()
@@ -458,6 +462,8 @@ void Tmainform::buildPages()
     buildGroupsPage(pages[GroupsPage]);
     buildHealthCoPage(pages[HealthCoPage]);
     buildContactsPage(pages[ContactsPage]);
+    buildStatisticsPages(pages);
+    setupGridTools();
 }
 
 int Tmainform::GroupChoiceIndex() const
@@ -576,11 +582,6 @@ double Tmainform::PatientBalance()
     const double balance = patbalance->output(QStringLiteral("BALANCE1")).toDouble();
     scope.commit();
     return balance;
-}
-
-void Tmainform::FillGridFilterMenu()
-{
-    // Saved grid filters come with the grid tools; the menu stays empty until then.
 }
 
 void Tmainform::Update1Click()
@@ -713,6 +714,9 @@ bool Tmainform::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonDblClick:
         if (watched == EmailLink && !EmailLink->text().trimmed().isEmpty())
             EmailPatientClick();
+        break;
+    case QEvent::FocusIn:
+        gridFocused(watched);
         break;
     case QEvent::Shortcut:
         if (watched == PageControl1->tabBar() && menuTakesMnemonic(static_cast<QShortcutEvent*>(event)->key()))

@@ -3,6 +3,7 @@
 #include "core/clientlinks.h"
 #include "core/clientpages.h"
 #include "core/commands.h"
+#include "core/listings.h"
 #include "platform/help/helprouter.h"
 
 #include <QColor>
@@ -17,6 +18,8 @@
 #include <optional>
 
 class QAction;
+class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QDialog;
 class QDateEdit;
@@ -211,6 +214,53 @@ public:
     double PatientBalance();
     // Fills the Grid Filters menu from the saved filters.
     void FillGridFilterMenu();
+
+    // The practice listing and statistics pages: their datasets (made once
+    // the data modules exist), grids and the controls of each listing.
+    std::unique_ptr<PracticeListings> Listings;
+    grid::DataGrid* EventListingGrid = nullptr;
+    grid::DataGrid* InvoiceListingGrid = nullptr;
+    grid::DataGrid* PaymentListingGrid = nullptr;
+    grid::DataGrid* StatsGrid = nullptr;
+    grid::DataGrid* OutcomeGrid = nullptr;
+    grid::DataGrid* PersonalStatsGrid = nullptr;
+    grid::DataGrid* OcpppGrid = nullptr;
+    db::Navigator* OutcomeNavigator = nullptr;
+    db::Navigator* OcpppNavigator = nullptr;
+    QCheckBox* OnlyPrintSelected = nullptr;  // "Only print selected rows?"
+    struct ListingControls {
+        QButtonGroup* options = nullptr;  // the Period items in order
+        QDateEdit* from = nullptr;
+        QDateEdit* to = nullptr;
+        QCheckBox* descending = nullptr;
+        QLabel* total = nullptr;
+    };
+    std::map<Listing, ListingControls> ListingPanels;
+    // "Fetch Data" of a listing page: the period chosen read with its total.
+    void FetchListing(Listing listing);
+    // The preview button of grid `id` (4 to 7, 9 to 11).
+    void PreviewListing(int id);
+    // A double click on the event, invoice, payment or personal statistics grid.
+    void ListingDoubleClick(int id);
+
+    // The grids by their identities 1 to 11, and the one that last had the
+    // input focus (0 until one had).
+    grid::DataGrid* GridById(int id) const;
+    int CurrentGridId = 0;
+    // The Grid Filters menu's list of saved filters, and the grids' own menu.
+    QMenu* LoadGridFilter1 = nullptr;
+    QMenu* GridPopupMenu = nullptr;
+    void Savecurrentgridfilter1Click();
+    void LoadGridFilter(int filterNumber);
+    void Deleteagridfilter1Click();
+    void Removeallactivegridfilters1Click();
+    // The grids' menu acts on the window's active control, when it is one of them.
+    grid::DataGrid* ActiveGrid() const;
+    void Expand1Click();
+    void Collapse1Click();
+    void ExportToMicrosoftExcel1Click();
+    void ExporttoTextFile1Click();
+    void CustomizeColumns1Click();
     // The metadata update ("Update..."): refuses off the server computer,
     // asks, then runs the update.
     void Update1Click();
@@ -245,7 +295,8 @@ public:
 
     // The client pages (page indexes count every page, shown or not).
     enum Page { PersonalPage = 0, EventsPage = 1, AccountPage = 2, EventListingPage = 3, InvoiceListingPage = 4,
-                PaymentListingPage = 5, GroupsPage = 6, HealthCoPage = 7, ContactsPage = 9 };
+                PaymentListingPage = 5, GroupsPage = 6, HealthCoPage = 7, DiagnosticStatsPage = 8, ContactsPage = 9,
+                OutcomeStatsPage = 10, PersonalStatsPage = 11, OcpppPage = 12 };
     int currentPage() const;
     void PageControl1Changing();
     void PageControl1Change();
@@ -363,6 +414,17 @@ private:
     void buildGroupsPage(QWidget* page);
     void buildHealthCoPage(QWidget* page);
     void buildContactsPage(QWidget* page);
+    QWidget* buildListingPage(Listing listing, int gridId);
+    void buildStatisticsPages(const QList<QWidget*>& pages);
+    void attachListings();
+    void setupGridTools();
+    void buildGridFilterMenu();
+    // The statistics pages' datasets open only while their page shows.
+    void showStatistics(int page);
+    void closeListings(int page);
+    // The grid views by identity; the focus entering one makes it current.
+    std::map<QObject*, int> gridIds_;
+    void gridFocused(QObject* watched);
     QWidget* changeButtons();
     // After a navigator action on the shared transaction: commit and reopen.
     void commitAndReopen(bool reopenClientLines);

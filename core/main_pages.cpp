@@ -103,7 +103,8 @@ void Tmainform::PageControl1Change()
         InvoicesOpen = PaymentsOpen = false;
     }
 
-    // The listing pages need their right; their contents come with the listings.
+    // A listing's rows go when another page shows; the listing pages need their right.
+    closeListings(page);
     const std::tuple<int, int> listings[] = {{EventListingPage, 5}, {InvoiceListingPage, 6}, {PaymentListingPage, 4}};
     for (const auto& [listing, right] : listings) {
         if (page == listing && !HasUserRight(right)) {
@@ -113,6 +114,7 @@ void Tmainform::PageControl1Change()
     }
     GroupInvoicesOpen = page == GroupsPage;
     showContacts(page == ContactsPage);
+    showStatistics(page);
     shownPage_ = page;
 }
 
@@ -683,11 +685,17 @@ void Tmainform::buildAccountPage(QWidget* page)
     QPushButton* sideBar = toggle(QStringLiteral("Toggle side bar"));
     sideBar->setChecked(true);
     connect(sideBar, &QPushButton::toggled, InvoiceOptions, &QWidget::setVisible);
+    QPushButton* groupingPanels = toggle(QStringLiteral("Click to hide grid grouping panels"));
+    for (grid::DataGrid* g : {InvoiceGrid, PaymentsGrid}) {
+        g->setGroupPanelVisible(true);
+        connect(groupingPanels, &QPushButton::toggled, g, [g](bool hidden) { g->setGroupPanelVisible(!hidden); });
+    }
     auto* top = new QHBoxLayout;
     QToolBar* accountButtons = pageButtons(QStringLiteral("Account"));
     ZoomAccountButton = zoomButton(QStringLiteral("Zoom the patient's account screen"));
     accountButtons->addAction(ZoomAccountButton);
     top->addWidget(accountButtons, 1);
+    top->addWidget(groupingPanels);
     top->addWidget(sideBar);
     auto* right = new QVBoxLayout;
     right->addLayout(top);
@@ -814,6 +822,7 @@ void Tmainform::createOwnStatements()
 void Tmainform::AttachDataModules()
 {
     createOwnStatements();
+    attachListings();
 
     bindPersonalPage_();
     PersonalNavigator->setDataset(&DataModule2->Patient_search);
@@ -844,8 +853,19 @@ void Tmainform::ApplyGridColours()
     InvoiceGrid->setRowColours([colours](const grid::GridRow& row) {
         return invoiceRowColours(colours, row.value(QStringLiteral("ISHEALTHINV")).toString());
     });
+    // The listings by payer: health company, group and contract, the last winning.
+    const auto byPayer = [colours](const char* health, const char* group, const char* contract) {
+        return [=](const grid::GridRow& row) {
+            return eventRowColours(colours, row.value(QLatin1String(health)).toString(),
+                                   row.value(QLatin1String(group)).toString(),
+                                   row.value(QLatin1String(contract)).toString(), QDate(), false);
+        };
+    };
+    EventListingGrid->setRowColours(byPayer("ISHEALTHTREAT", "ISGROUPTREAT", "ISCONTRACTTREAT"));
+    InvoiceListingGrid->setRowColours(byPayer("ISHEALTHINV", "ISGROUPINV", "ISCONTRACTINV"));
     const grid::RowColours plain{colours.privateRow, colours.text};
-    for (grid::DataGrid* g : {PaymentsGrid, GroupsGrid, GroupDetailGrid, HealthCoGrid, HealthPatsGrid, ContactsGrid})
+    for (grid::DataGrid* g : {PaymentsGrid, GroupsGrid, GroupDetailGrid, HealthCoGrid, HealthPatsGrid, ContactsGrid,
+                              PaymentListingGrid, StatsGrid, OutcomeGrid, PersonalStatsGrid, OcpppGrid})
         g->setRowColours([plain](const grid::GridRow&) { return plain; });
     const std::pair<const char*, QColor> legend[] = {
         {"legendGroup", GroupRowColour}, {"legendHealth", HealthCoRowColour}, {"legendContract", ContractRowColour}};

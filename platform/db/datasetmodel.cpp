@@ -46,6 +46,12 @@ void DatasetModel::setFormatter(const QString& fieldName, Formatter formatter)
         emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1), {Qt::DisplayRole});
 }
 
+bool DatasetModel::hasFormatter(const QString& fieldName) const
+{
+    const auto found = formatters_.find(fieldName.toUpper());
+    return found != formatters_.end() && found->second;
+}
+
 void DatasetModel::refreshColumns()
 {
     reset();
@@ -92,14 +98,19 @@ int DatasetModel::columnCount(const QModelIndex& parent) const
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const
 {
-    if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid() || index.row() >= rows_ ||
-        !dataset_ || !dataset_->isOpen())
-        return {};
-    const Field* field = fieldAt(index.column());
-    if (!field)
+    if (!index.isValid() || index.row() >= rows_)
         return {};
     const int row = datasetRow(index.row());
-    if (row < 0)
+    return row < 0 ? QVariant() : cellData(row, index.column(), role);
+}
+
+QVariant DatasetModel::cellData(int row, int column, int role) const
+{
+    if ((role != Qt::DisplayRole && role != Qt::EditRole) || !dataset_ || !dataset_->isOpen() || row < 0 ||
+        row >= dataset_->fetchedCount())
+        return {};
+    const Field* field = fieldAt(column);
+    if (!field)
         return {};
     try {
         if (role == Qt::EditRole)
@@ -339,16 +350,17 @@ class ViewLink : public QObject {
 public:
     // Made before the view gets the model, so that it hears of rows coming
     // and going before the view moves its current index for them.
-    ViewLink(QAbstractItemView& view, DatasetModel& model) : QObject(&view), view_(view), model_(&model)
+    ViewLink(QAbstractItemView& view, DatasetModel& model, QAbstractItemModel& shown, RowMapping mapping)
+        : QObject(&view), view_(view), model_(&model), shown_(&shown), mapping_(std::move(mapping))
     {
         // Rows coming and going move the view's current index by themselves;
         // that is not the user picking a row.
         for (auto begin : {&QAbstractItemModel::rowsAboutToBeInserted, &QAbstractItemModel::rowsAboutToBeRemoved})
-            connect(&model, begin, this, [this] { ++structural_; });
+            connect(&shown, begin, this, [this] { ++structural_; });
         for (auto end : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-            connect(&model, end, this, [this] { --structural_; });
-        connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { ++structural_; });
-        connect(&model, &QAbstractItemModel::modelReset, this, [this] { --structural_; });
+            connect(&shown, end, this, [this] { --structural_; });
+        connect(&shown, &QAbstractItemModel::modelAboutToBeReset, this, [this] { ++structural_; });
+        connect(&shown, &QAbstractItemModel::modelReset, this, [this] { --structural_; });
     }
 
     void follow()
@@ -361,14 +373,17 @@ public:
 
 private:
     Query* dataset() const { return model_ ? model_->dataset() : nullptr; }
+    int toShown(int row) const { return mapping_.toShown ? mapping_.toShown(row) : row; }
+    int toDataset(int row) const { return mapping_.toDataset ? mapping_.toDataset(row) : row; }
 
     void showDatasetRow() { showRow(dataset() && dataset()->isOpen() ? dataset()->currentRow() : -1); }
 
-    void showRow(int row)
+    void showRow(int datasetRow)
     {
         const QScopedValueRollback guard(showing_, true);
         QItemSelectionModel* selection = view_.selectionModel();
-        const QModelIndex index = model_ ? model_->index(row, shownColumn()) : QModelIndex();
+        const int row = datasetRow < 0 ? -1 : toShown(datasetRow);
+        const QModelIndex index = shown_ && row >= 0 ? shown_->index(row, shownColumn()) : QModelIndex();
         if (!index.isValid()) {
             selection->clear();
             return;
@@ -407,9 +422,9 @@ private:
         if (!data)
             return;
         QItemSelectionModel* selection = view_.selectionModel();
-        const int row = data->currentRow();
+        const int row = data->currentRow() < 0 ? -1 : toShown(data->currentRow());
         const QModelIndexList selected = selection->selectedRows();
-        if (selection->currentIndex().row() == row && selected.size() == 1 && selected.first().row() == row)
+        if (row >= 0 && selection->currentIndex().row() == row && selected.size() == 1 && selected.first().row() == row)
             return;
         selection->clearSelection();
         showDatasetRow();
@@ -418,14 +433,15 @@ private:
     void rowPicked(const QModelIndex& current)
     {
         Query* data = dataset();
-        if (showing_ || structural_ > 0 || !current.isValid() || !data || !data->isOpen() ||
-            current.row() == data->currentRow())
+        const int picked = current.isValid() ? toDataset(current.row()) : -1;
+        if (showing_ || structural_ > 0 || picked < 0 || !data || !data->isOpen() || picked == data->currentRow())
             return;
         const QPersistentModelIndex target(current);
         runUserAction([&] {
             data->checkBrowseMode();  // an untouched new row goes away; `target` follows the shift
-            if (target.isValid())
-                data->setCurrentRow(target.row());
+            const int row = target.isValid() ? toDataset(target.row()) : -1;
+            if (row >= 0)
+                data->setCurrentRow(row);
         });
         // The view may still be handling the click that got here: settle its
         // selection on the dataset's row (which stays put after an error)
@@ -435,19 +451,24 @@ private:
 
     QAbstractItemView& view_;
     QPointer<DatasetModel> model_;
+    QPointer<QAbstractItemModel> shown_;
+    RowMapping mapping_;
     bool showing_ = false;
     int structural_ = 0;
 };
 
 }  // namespace
 
-void linkView(QAbstractItemView& view, DatasetModel& model)
+QObject* linkView(QAbstractItemView& view, DatasetModel& model) { return linkView(view, model, model, {}); }
+
+QObject* linkView(QAbstractItemView& view, DatasetModel& model, QAbstractItemModel& shown, RowMapping mapping)
 {
-    auto* link = new ViewLink(view, model);
-    view.setModel(&model);
+    auto* link = new ViewLink(view, model, shown, std::move(mapping));
+    view.setModel(&shown);
     view.setSelectionBehavior(QAbstractItemView::SelectRows);
     view.setSelectionMode(QAbstractItemView::SingleSelection);
     link->follow();
+    return link;
 }
 
 }  // namespace db

@@ -46,6 +46,7 @@ public:
     void setScreenful(int rows);
 
     void setFormatter(const QString& fieldName, Formatter formatter);
+    bool hasFormatter(const QString& fieldName) const;
     // Takes up fields hidden, shown or relabelled while the dataset is open.
     void refreshColumns();
     Field* fieldAt(int column) const;
@@ -60,6 +61,9 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // A cell of a dataset row the dataset has fetched, whether or not the
+    // views have heard of the row yet (for models made over this one).
+    virtual QVariant cellData(int datasetRow, int column, int role) const;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
@@ -103,11 +107,22 @@ private:
     std::map<QString, Formatter> formatters_;  // by upper-case field name
 };
 
+// How the rows of a model shown in place of a dataset's model (its rows
+// filtered or grouped) stand to the dataset's rows: -1 for a row shown that
+// is no dataset row (a group's row) and for a dataset row not shown.
+struct RowMapping {
+    std::function<int(int datasetRow)> toShown;
+    std::function<int(int shownRow)> toDataset;
+};
+
 // Keeps a view's current row and the dataset's current row in step: picking a
 // row in the view moves the dataset there (posting a pending edit first); the
 // dataset's moves select the row in the view (rows the user selected beside
 // the current one stay selected until the dataset moves elsewhere). Sets the
-// view's model and row selection; the link lives as long as the view.
-void linkView(QAbstractItemView& view, DatasetModel& model);
+// view's model and row selection. The link lives as long as the view, or
+// until it is deleted (to link the view to another model).
+QObject* linkView(QAbstractItemView& view, DatasetModel& model);
+// The same for a view that shows `shown`, a model made over `model`'s rows.
+QObject* linkView(QAbstractItemView& view, DatasetModel& model, QAbstractItemModel& shown, RowMapping mapping);
 
 }  // namespace db

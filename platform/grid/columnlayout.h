@@ -1,18 +1,23 @@
 #pragma once
 
+#include "platform/grid/gridfilter.h"
 #include "platform/settings/settings.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
 
 namespace grid {
 
-// What the user made of a grid's columns: their order, widths and hidden
-// state, by field name, and the sort. Stored per grid in its own settings
-// key, in this program's own format (JSON text with a version number: a
-// layout of another shape is ignored rather than misapplied).
+// What the user made of a grid: its columns' order, widths and hidden
+// state, by field name, the sort, the grouping and the filter. One
+// serialisation serves the grid's layout in its settings key and the
+// snapshots of saved grid filters: a magic header with a version number,
+// then the layout as JSON. A layout of another version, damaged or not a
+// layout at all is refused whole rather than misapplied.
 struct ColumnLayout {
     struct Column {
         QString field;
@@ -20,11 +25,15 @@ struct ColumnLayout {
         bool hidden = false;
     };
 
-    static constexpr int version = 1;
+    static constexpr int version = 2;
+    static const QByteArray magic;  // "KXGRIDLAYOUT"
 
+    QString grid;                 // the grid it was taken from; empty: any
     std::vector<Column> columns;  // in the order shown
     QString sortField;            // empty: the statement's order
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    QStringList groupFields;      // outermost first
+    GridFilter filter;
 
     // The entry of a field (names match without regard to case); null when none.
     Column* find(const QString& field);
@@ -32,9 +41,9 @@ struct ColumnLayout {
     // The entry of a field, added at the end when missing.
     Column& entry(const QString& field);
 
-    QString toText() const;
-    // Nothing for text that is not a whole layout of this version.
-    static std::optional<ColumnLayout> fromText(const QString& text);
+    QByteArray toBytes() const;
+    // Nothing for bytes that are not a whole layout of this version.
+    static std::optional<ColumnLayout> fromBytes(const QByteArray& bytes);
 };
 
 // The layout saved under `key` (its value "Layout"); nothing when missing,

@@ -58,10 +58,11 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     const db::Field* field = model_.fieldAt(index.column());
     // The editors write to the dataset's current row: none while the
     // dataset has not (or could not) come to this row.
-    if (!dataset || !field || index.row() != dataset->currentRow() || !model_.canEdit(index))
+    const int row = datasetRowOf(index.row());
+    if (!dataset || !field || row < 0 || row != dataset->currentRow() || !model_.canEdit(index))
         return nullptr;
     editedField_ = field->name();
-    editedRow_ = index.row();
+    editedRow_ = row;
     valueBefore_ = field->value();
     if (const Choices* choices = model_.choicesAt(index.column())) {
         auto* combo = new QComboBox(parent);

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 namespace grid {
 
 class GridModel;
@@ -22,6 +24,9 @@ public:
     // The height of a row's cells; 0: the whole row. Under a preview line the
     // cells take the row's first line only.
     void setCellHeight(int height) { cellHeight_ = height; }
+    // The dataset's row a row of the view shows (-1: none, a group's row),
+    // while the view shows the rows filtered or grouped.
+    void setRowMapping(std::function<int(int viewRow)> datasetRowOf) { datasetRowOf_ = std::move(datasetRowOf); }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -41,7 +46,10 @@ private:
     QStyleOptionViewItem cellOption(const QStyleOptionViewItem& option) const;
     void revertField();
 
+    int datasetRowOf(int viewRow) const { return datasetRowOf_ ? datasetRowOf_(viewRow) : viewRow; }
+
     GridModel& model_;
+    std::function<int(int)> datasetRowOf_;
     int cellHeight_ = 0;
     mutable QPointer<QWidget> openEditor_;
     // The field the open editor edits, on which row, and its value then.

@@ -41,6 +41,8 @@ void GridFooter::paintEvent(QPaintEvent*)
             continue;
         const QRect cell(origin + header.sectionViewportPosition(column), 1, header.sectionSize(column),
                          height() - 2);
+        if (const QColor colour = colourOf_ ? colourOf_(column) : QColor(); colour.isValid())
+            painter.fillRect(cell, colour);
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawRect(cell.adjusted(0, 0, -1, -1));
         const QRect textArea = cell.adjusted(textMargin, 0, -textMargin, 0);

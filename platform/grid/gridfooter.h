@@ -17,6 +17,8 @@ public:
     using TextOf = std::function<QString(int column)>;
 
     GridFooter(QTableView& view, TextOf textOf, QWidget* parent = nullptr);
+    // The background of a column's cell; the footer's own for an invalid colour.
+    void setColourOf(std::function<QColor(int column)> colourOf) { colourOf_ = std::move(colourOf); }
 
     QSize sizeHint() const override;
 
@@ -26,6 +28,7 @@ protected:
 private:
     QTableView& view_;
     TextOf textOf_;
+    std::function<QColor(int column)> colourOf_;
 };
 
 }  // namespace grid

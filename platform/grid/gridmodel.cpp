@@ -67,38 +67,36 @@ void GridModel::setReadOnly(const QString& fieldName, bool readOnly)
         readOnly_.remove(fieldName.toUpper());
 }
 
-bool GridModel::canEdit(const QModelIndex& index) const
+bool GridModel::canEditColumn(int column) const
 {
-    const db::Field* field = fieldAt(index.column());
+    const db::Field* field = fieldAt(column);
     return editable_ && field && dataset()->canModify() && !field->isCalculated() && !field->isLookup() &&
            field->type() != db::FieldType::Blob && !readOnly_.contains(field->name().toUpper());
 }
 
-QVariant GridModel::data(const QModelIndex& index, int role) const
+QVariant GridModel::cellData(int row, int column, int role) const
 {
-    if (!index.isValid())
-        return {};
     switch (role) {
     case Qt::DisplayRole:
-        if (const Choices* choices = choicesAt(index.column()))
-            return choices->textFor(db::DatasetModel::data(index, Qt::EditRole));
+        if (const Choices* choices = choicesAt(column))
+            return choices->textFor(db::DatasetModel::cellData(row, column, Qt::EditRole));
         break;
     case Qt::BackgroundRole:
     case Qt::ForegroundRole: {
-        const RowColours colours = coloursOf(index.row());
+        const RowColours colours = coloursOf(row);
         const QColor& colour = role == Qt::BackgroundRole ? colours.background : colours.text;
         return colour.isValid() ? QVariant(QBrush(colour)) : QVariant();
     }
     default:
         break;
     }
-    return db::DatasetModel::data(index, role);
+    return db::DatasetModel::cellData(row, column, role);
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags flags = db::DatasetModel::flags(index);
-    if (index.isValid() && canEdit(index))
+    if (index.isValid() && canEditColumn(index.column()))
         flags |= Qt::ItemIsEditable;
     return flags;
 }

@@ -44,9 +44,10 @@ public:
     // A column shown but never edited in place.
     void setReadOnly(const QString& fieldName, bool readOnly);
     bool isEditable() const { return editable_; }
-    bool canEdit(const QModelIndex& index) const;
+    bool canEdit(const QModelIndex& index) const { return canEditColumn(index.column()); }
+    bool canEditColumn(int column) const;
 
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant cellData(int datasetRow, int column, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // Asks the hook again for the next row coloured (the view does so at

@@ -4,6 +4,7 @@
 #include "platform/grid/gridmodel.h"
 #include "platform/report/output.h"
 #include "platform/report/report.h"
+#include "platform/ui/dialogs.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -72,19 +73,30 @@ std::vector<PrintColumn> printColumns(DataGrid& grid, const GridPrintSetup& setu
 std::unique_ptr<report::Report> gridReport(DataGrid& grid, const GridPrintSetup& setup)
 {
     GridModel& model = grid.model();
-    while (model.canFetchMore({}))
-        model.fetchMore({});
     const std::vector<PrintColumn> columns = printColumns(grid, setup);
 
     QStringList names;
     for (size_t i = 0; i < columns.size(); ++i)
         names << QStringLiteral("C%1").arg(i);
+    // The rows the grid shows, every group expanded (its row as its text),
+    // or only those selected.
+    std::vector<GridRows::Line> lines;
+    if (setup.selectedOnly) {
+        for (int row : grid.selectedRows())
+            lines.push_back({row, 0, {}});
+    } else {
+        lines = grid.allLines();
+    }
     std::vector<QVariantList> rows;
-    rows.reserve(size_t(model.rowCount()));
-    for (int row = 0; row < model.rowCount(); ++row) {
+    rows.reserve(lines.size());
+    for (const GridRows::Line& line : lines) {
         QVariantList texts;
-        for (const PrintColumn& column : columns)
-            texts << model.data(model.index(row, column.section)).toString();
+        for (const PrintColumn& column : columns) {
+            if (line.datasetRow >= 0)
+                texts << model.cellData(line.datasetRow, column.section, Qt::DisplayRole).toString();
+            else
+                texts << (texts.isEmpty() ? line.groupText : QString());
+        }
         rows.push_back(texts);
     }
 
@@ -126,7 +138,13 @@ std::unique_ptr<report::Report> gridReport(DataGrid& grid, const GridPrintSetup&
 
 void previewGrid(DataGrid& grid, const GridPrintSetup& setup)
 {
-    const std::unique_ptr<report::Report> printout = gridReport(grid, setup);
+    std::unique_ptr<report::Report> printout;
+    try {
+        printout = gridReport(grid, setup);
+    } catch (const db::Error& e) {  // the rest of the rows could not be read
+        ui::dialogs().info(e.message());
+        return;
+    }
     report::show(*printout, report::Destination::Screen, &grid);
 }
 

@@ -21,11 +21,14 @@ struct GridPrintSetup {
     report::PageSetup page;          // A4 portrait, 12.7 mm margins
     bool shrinkToPageWidth = false;  // narrower columns when the grid is wider than the page
     QString title;                   // the print job's name
+    bool selectedOnly = false;       // only the rows selected in the grid
 };
 
 // The grid's visible columns in their order, under their captions and at
-// their widths (at 96 pixels an inch); every row of its dataset with the
-// texts the grid shows; its footers under their columns. Columns that do not
+// their widths (at 96 pixels an inch); every row the grid holds with the
+// texts the grid shows (grouped, every group expanded, a group's row as its
+// text in the first column), or the rows selected; its footers under their
+// columns. Columns that do not
 // fit between the margins are left off, unless they shrink to the page width.
 std::unique_ptr<report::Report> gridReport(DataGrid& grid, const GridPrintSetup& setup);
 

@@ -2,6 +2,7 @@
 
 #include "platform/grid/griddelegate.h"
 #include "platform/grid/gridmodel.h"
+#include "platform/grid/gridrows.h"
 
 #include "platform/db/useraction.h"
 
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QHash>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace grid {
@@ -17,6 +19,8 @@ namespace grid {
 namespace {
 
 constexpr int textMargin = 4;
+constexpr int groupIndent = 16;
+constexpr int expanderSize = 9;
 
 // A header that measures each label once. The header measures every section
 // again whenever its sections are rebuilt or resized, which is at every open
@@ -105,13 +109,21 @@ void GridView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    const int row = currentIndex().row();
+    const bool expand = event->key() == Qt::Key_Plus || event->key() == Qt::Key_Right;
+    const bool collapse = event->key() == Qt::Key_Minus || event->key() == Qt::Key_Left;
+    if ((expand || collapse) && setGroupExpanded(row, expand)) {
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
 }
 
 bool GridView::addRowFor(const QKeyEvent& event)
 {
     db::Query* dataset = model_.dataset();
-    if (!dataset || !dataset->isOpen() || !model_.isEditable() || !dataset->canModify() ||
+    // A filtered or grouped view shows other rows than the dataset's: no new rows there.
+    if (model() != &model_ || !dataset || !dataset->isOpen() || !model_.isEditable() || !dataset->canModify() ||
         (event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
     const bool insertKey = event.key() == Qt::Key_Insert;
@@ -126,6 +138,48 @@ bool GridView::addRowFor(const QKeyEvent& event)
     }
     db::runUserAction([&] { insertKey ? dataset->insert() : dataset->append(); });
     return true;
+}
+
+void GridView::mousePressEvent(QMouseEvent* event)
+{
+    const int row = rowAt(event->position().toPoint().y());
+    if (event->button() == Qt::LeftButton && isGroupRow(row) && expanderRect(row).contains(event->position().toPoint())) {
+        setGroupExpanded(row, !model()->index(row, 0).data(GridRows::ExpandedRole).toBool());
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void GridView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const int row = rowAt(event->position().toPoint().y());
+    if (event->button() == Qt::LeftButton && isGroupRow(row)) {
+        setGroupExpanded(row, !model()->index(row, 0).data(GridRows::ExpandedRole).toBool());
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+bool GridView::isGroupRow(int row) const
+{
+    return row >= 0 && model() && model()->index(row, 0).data(GridRows::GroupTextRole).isValid();
+}
+
+bool GridView::setGroupExpanded(int row, bool expanded)
+{
+    auto* rows = qobject_cast<GridRows*>(model());
+    if (!rows || !isGroupRow(row))
+        return false;
+    rows->setExpanded(row, expanded);
+    return true;
+}
+
+void GridView::setRowMapping(std::function<int(int)> datasetRowOf)
+{
+    datasetRowOf_ = datasetRowOf;
+    delegate_->setRowMapping(std::move(datasetRowOf));
 }
 
 void GridView::resizeEvent(QResizeEvent* event)
@@ -162,26 +216,61 @@ void GridView::tellScreenful()
 
 QRect GridView::previewRect(int row) const
 {
-    if (previewField_.isEmpty() || row < 0 || row >= model_.rowCount())
+    if (previewField_.isEmpty() || row < 0 || !model() || row >= model()->rowCount() || datasetRowOf(row) < 0)
         return {};
     const int gridLine = showGrid() ? 1 : 0;
     return QRect(-horizontalOffset(), rowViewportPosition(row) + lineHeight_, horizontalHeader()->length(),
                  rowHeight(row) - lineHeight_ - gridLine);
 }
 
+QRect GridView::expanderRect(int row) const
+{
+    const int level = model()->index(row, 0).data(GridRows::GroupLevelRole).toInt();
+    const int top = rowViewportPosition(row) + (std::min(rowHeight(row), lineHeight_) - expanderSize) / 2;
+    return QRect(textMargin + level * groupIndent, top, expanderSize, expanderSize);
+}
+
 void GridView::paintEvent(QPaintEvent* event)
 {
     model_.forgetRowColours();
     QTableView::paintEvent(event);
-    if (previewField_.isEmpty() || model_.rowCount() == 0)
+    const int rows = model() ? model()->rowCount() : 0;
+    if (rows == 0)
         return;
     QPainter painter(viewport());
     const int first = std::max(rowAt(0), 0);
     int last = rowAt(viewport()->height() - 1);
     if (last < 0)
-        last = model_.rowCount() - 1;
-    for (int row = first; row <= last; ++row)
-        paintPreview(painter, row);
+        last = rows - 1;
+    for (int row = first; row <= last; ++row) {
+        if (isGroupRow(row))
+            paintGroupRow(painter, row);
+        else if (!previewField_.isEmpty())
+            paintPreview(painter, row);
+    }
+}
+
+// Across the whole row, whatever the columns: the expander and the text.
+void GridView::paintGroupRow(QPainter& painter, int row)
+{
+    const QModelIndex cell = model()->index(row, 0);
+    const bool selected = selectionModel() && selectionModel()->isRowSelected(row, {});
+    const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    const QRect band(0, rowViewportPosition(row), viewport()->width(), rowHeight(row) - (showGrid() ? 1 : 0));
+    painter.fillRect(band, palette().color(group, selected ? QPalette::Highlight : QPalette::Button));
+    const QRect box = expanderRect(row);
+    painter.setPen(palette().color(group, selected ? QPalette::HighlightedText : QPalette::ButtonText));
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    const int middle = box.top() + box.height() / 2;
+    painter.drawLine(box.left() + 2, middle, box.right() - 2, middle);
+    if (!cell.data(GridRows::ExpandedRole).toBool()) {
+        const int centre = box.left() + box.width() / 2;
+        painter.drawLine(centre, box.top() + 2, centre, box.bottom() - 2);
+    }
+    const QRect textArea(box.right() + textMargin, band.top(), band.right() - box.right() - textMargin, lineHeight_);
+    painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(cell.data(GridRows::GroupTextRole).toString(), Qt::ElideRight,
+                                              textArea.width()));
 }
 
 // In the colours of the row's cells: the selection's, else the row's own.
@@ -194,13 +283,15 @@ void GridView::paintPreview(QPainter& painter, int row)
         background = palette().color(group, QPalette::Highlight);
         text = palette().color(group, QPalette::HighlightedText);
     } else {
-        const QModelIndex cell = model_.index(row, 0);
+        const QModelIndex cell = model()->index(row, 0);
         if (const QVariant brush = cell.data(Qt::BackgroundRole); brush.isValid())
             background = brush.value<QBrush>().color();
         if (const QVariant brush = cell.data(Qt::ForegroundRole); brush.isValid())
             text = brush.value<QBrush>().color();
     }
     const QRect band = previewRect(row);
+    if (band.isEmpty())
+        return;
     painter.fillRect(band, background);
     const QRect textArea = band.adjusted(textMargin * 2, 0, -textMargin, 0);
     painter.setPen(text);
@@ -212,10 +303,11 @@ QString GridView::previewText(int row) const
 {
     db::Query* dataset = model_.dataset();
     const db::Field* field = dataset ? dataset->findField(previewField_) : nullptr;
-    if (!field)
+    const int datasetRow = datasetRowOf(row);
+    if (!field || datasetRow < 0)
         return {};
     try {
-        return dataset->displayTextAt(row, field->index()).simplified();
+        return dataset->displayTextAt(datasetRow, field->index()).simplified();
     } catch (const db::Error& e) {  // a note that cannot be read: an empty line
         qWarning() << "reading" << previewField_ << "failed:" << e.message();
         return {};

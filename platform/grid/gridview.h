@@ -2,6 +2,8 @@
 
 #include <QTableView>
 
+#include <functional>
+
 namespace grid {
 
 class GridDelegate;
@@ -9,7 +11,10 @@ class GridModel;
 
 // The table of a DataGrid. With a preview field, each row is one line
 // taller and shows that field's text (a note) under its cells, across the
-// columns, in the row's colours.
+// columns, in the row's colours. While the grid shows its rows grouped, a
+// group's row is drawn across the columns with its expander and text; a
+// click on the expander, a double click on the row, or the plus, minus,
+// right and left keys on it expand or collapse the group.
 class GridView : public QTableView {
     Q_OBJECT
 
@@ -23,6 +28,12 @@ public:
     QRect previewRect(int row) const;
     // Insert adds a row, Down on the last row appends one (see DataGrid).
     void setRowInsertion(bool on) { rowInsertion_ = on; }
+    // The dataset's row a row of the view shows (-1: none, a group's row),
+    // while the view shows the rows filtered or grouped.
+    void setRowMapping(std::function<int(int viewRow)> datasetRowOf);
+    int datasetRowOf(int viewRow) const { return datasetRowOf_ ? datasetRowOf_(viewRow) : viewRow; }
+    // The expander box of a group's row, in the viewport.
+    QRect expanderRect(int row) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,6 +42,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
     // Escape with no cell being edited cancels the row being edited.
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void updateGeometries() override;
 
 private:
@@ -40,9 +53,14 @@ private:
     void fetchWhileLastRowShows();
     void paintPreview(QPainter& painter, int row);
     QString previewText(int row) const;
+    void paintGroupRow(QPainter& painter, int row);
+    bool isGroupRow(int row) const;
+    // Expands or collapses the group of `row`; false for any other row.
+    bool setGroupExpanded(int row, bool expanded);
 
     GridModel& model_;
     GridDelegate* delegate_;
+    std::function<int(int)> datasetRowOf_;
     QString previewField_;
     int lineHeight_;
     bool rowInsertion_ = false;

@@ -3,6 +3,7 @@
 #include "platform/db/query.h"
 #include "platform/money.h"
 
+#include <QDebug>
 #include <QLocale>
 
 #include <cmath>
@@ -34,6 +35,39 @@ double roundTo(double value, int decimals)
     return scaled / scale;
 }
 
+// Sums and counts the values of one column, money exactly in its own units.
+class Tally {
+public:
+    Tally(SummaryKind kind, bool money) : kind_(kind), money_(money) {}
+
+    void add(const QVariant& value)
+    {
+        if (value.isNull() && kind_ != SummaryKind::Rows)
+            return;
+        if (kind_ != SummaryKind::Sum)
+            figure_ += 1;
+        else if (money_)
+            total_ += Money::fromVariant(value);
+        else
+            figure_ += value.toDouble();
+    }
+    double figure() const { return money_ && kind_ == SummaryKind::Sum ? total_.toDouble() : figure_; }
+
+private:
+    SummaryKind kind_;
+    bool money_;
+    double figure_ = 0;
+    Money total_;
+};
+
+bool isDatabaseColumn(const db::Field& field)
+{
+    return !field.isCalculated() && !field.isLookup() && field.type() != db::FieldType::Blob &&
+           field.type() != db::FieldType::Memo && field.type() != db::FieldType::Unknown;
+}
+
+QString quotedName(const QString& name) { return u'"' + QString(name).replace(u'"', QLatin1String("\"\"")) + u'"'; }
+
 }  // namespace
 
 QString formatSummary(const QString& format, double value)
@@ -59,22 +93,73 @@ QString formatSummary(const QString& format, double value)
 
 double summarize(const db::Query& dataset, int fieldIndex, SummaryKind kind)
 {
-    // Money is summed exactly, in its own units.
-    const bool money = dataset.fieldAt(fieldIndex).currency();
-    double figure = 0;
-    Money total;
-    for (int row = 0; row < dataset.fetchedCount(); ++row) {
-        const QVariant value = dataset.valueAt(row, fieldIndex);
-        if (value.isNull())
-            continue;
-        if (kind == SummaryKind::Count)
-            figure += 1;
-        else if (money)
-            total += Money::fromVariant(value);
-        else
-            figure += value.toDouble();
+    Tally tally(kind, dataset.fieldAt(fieldIndex).currency());
+    for (int row = 0; row < dataset.fetchedCount(); ++row)
+        tally.add(dataset.valueAt(row, fieldIndex));
+    return tally.figure();
+}
+
+double summarize(const db::Query& dataset, int fieldIndex, SummaryKind kind, const std::vector<int>& rows)
+{
+    Tally tally(kind, dataset.fieldAt(fieldIndex).currency());
+    for (int row : rows)
+        tally.add(dataset.valueAt(row, fieldIndex));
+    return tally.figure();
+}
+
+DatabaseSummary::DatabaseSummary() = default;
+DatabaseSummary::~DatabaseSummary() = default;
+
+bool DatabaseSummary::canSummarize(const db::Query& dataset, const std::vector<Figure>& figures)
+{
+    if (!dataset.isOpen() || dataset.isForwardOnly() || figures.empty())
+        return false;
+    for (const Figure& figure : figures) {
+        const db::Field* field = dataset.findField(figure.field);
+        if (figure.kind == SummaryKind::Selected || !field || !isDatabaseColumn(*field))
+            return false;
     }
-    return money && kind == SummaryKind::Sum ? total.toDouble() : figure;
+    return true;
+}
+
+std::optional<std::vector<double>> DatabaseSummary::figures(db::Query& dataset, const std::vector<Figure>& figures)
+{
+    QStringList columns;
+    for (const Figure& figure : figures) {
+        const db::Field& field = dataset.field(figure.field);
+        const QString name = quotedName(field.name());
+        if (figure.kind == SummaryKind::Count)
+            columns << QStringLiteral("count(%1)").arg(name);
+        else if (figure.kind == SummaryKind::Rows)
+            columns << QStringLiteral("count(*)");
+        else if (field.type() == db::FieldType::Float)
+            columns << QStringLiteral("coalesce(sum(cast(%1 as numeric(18,4))), 0)").arg(name);
+        else
+            columns << QStringLiteral("coalesce(sum(%1), 0)").arg(name);
+    }
+    const QString sql = QStringLiteral("select %1 from (%2) KX_SUMMARISED").arg(columns.join(QStringLiteral(", ")), dataset.sql());
+    try {
+        if (!aggregate_ || &aggregate_->connection() != &dataset.connection())
+            aggregate_ = std::make_unique<db::Query>(dataset.connection());
+        aggregate_->close();
+        aggregate_->setTransaction(&dataset.transaction());
+        aggregate_->setSQL(sql);
+        for (const QString& name : dataset.paramNames())
+            aggregate_->setParam(name, dataset.param(name));
+        aggregate_->open();
+        std::vector<double> values;
+        for (int i = 0; i < aggregate_->fieldCount(); ++i) {
+            const db::Field& value = aggregate_->fieldAt(i);
+            values.push_back(value.type() == db::FieldType::Float ? value.asMoney().toDouble() : value.asFloat());
+        }
+        aggregate_->close();
+        return values;
+    } catch (const db::Error& e) {
+        qWarning() << "the database could not sum the grid's rows, summing them here:" << e.message();
+        if (aggregate_)
+            aggregate_->close();
+        return std::nullopt;
+    }
 }
 
 }  // namespace grid

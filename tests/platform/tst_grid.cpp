@@ -4,6 +4,7 @@
 
 #include "platform/grid/datagrid.h"
 #include "platform/grid/gridmodel.h"
+#include "platform/grid/gridrows.h"
 #include "platform/grid/gridview.h"
 #include "support/temp_practice.h"
 
@@ -16,6 +17,8 @@
 
 using namespace grid;
 using testing::TempDatabase;
+
+Q_DECLARE_METATYPE(grid::GridFilter)
 
 namespace {
 
@@ -32,6 +35,42 @@ struct Item {
 };
 
 QColor pixelAt(QTableView& view, const QPoint& point) { return view.viewport()->grab().toImage().pixelColor(point); }
+
+// The IDs of the dataset rows a grid shows, top to bottom (group rows left out).
+QList<int> shownIds(DataGrid& grid)
+{
+    QList<int> ids;
+    const QAbstractItemModel& shown = *grid.view().model();
+    GridRows* rows = grid.shapedRows();
+    for (int row = 0; row < shown.rowCount(); ++row) {
+        const int datasetRow = rows ? rows->toDataset(row) : row;
+        if (datasetRow >= 0)
+            ids << grid.dataset()->valueAt(datasetRow, grid.dataset()->field(QStringLiteral("ID")).index()).toInt();
+    }
+    return ids;
+}
+
+// What each row of a grouped grid shows: a group's text, "footer: " and the
+// footer's text under AMOUNT, or a row's ID.
+QStringList shownLines(DataGrid& grid)
+{
+    QStringList lines;
+    GridRows& rows = *grid.shapedRows();
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        switch (rows.kindAt(row)) {
+        case GridRows::Kind::GroupHeader:
+            lines << rows.groupText(row);
+            break;
+        case GridRows::Kind::GroupFooter:
+            lines << QStringLiteral("footer: ") + rows.index(row, grid.columnOf(QStringLiteral("AMOUNT"))).data().toString();
+            break;
+        case GridRows::Kind::Data:
+            lines << QString::number(grid.dataset()->valueAt(rows.toDataset(row), 0).toInt());
+            break;
+        }
+    }
+    return lines;
+}
 
 // A point inside a cell, clear of its text (which starts at the left).
 QPoint clearOfText(const QRect& cell) { return {cell.right() - 4, cell.top() + 4}; }
@@ -147,6 +186,13 @@ class TestGrid : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
     }
 
+    // Footers: the count of the rows and the sum of the amounts.
+    static void countAndSum(DataGrid& grid)
+    {
+        grid.setSummary(QStringLiteral("ID"), SummaryKind::Count, QStringLiteral("Count is 0"));
+        grid.setSummary(QStringLiteral("AMOUNT"), SummaryKind::Sum, QStringLiteral("Sum is 0.00"));
+    }
+
     static settings::UserSettings layoutKey() { return settings::UserSettings().subKey(QStringLiteral("testgrid")); }
 
     // The grid over `q` as a window makes it: layout restored, then shown and opened.
@@ -166,6 +212,17 @@ class TestGrid : public QObject {
         grid.setDataset(&q);
         show(grid);
         q.open();
+    }
+
+    // Five rows to filter and group: names in both cases, Yes/No flags,
+    // amounts with a blank, dates with a blank.
+    void addFiveRows()
+    {
+        add({1, QStringLiteral("Ann"), 10.0, QDate(2024, 1, 1), QStringLiteral("1")});
+        add({2, QStringLiteral("bob"), 20.5, QDate(2024, 1, 1), QStringLiteral("0")});
+        add({3, QStringLiteral("Cal"), {}, QDate(2024, 1, 2), QStringLiteral("1")});
+        add({4, QStringLiteral("ann"), 5.25, {}, {}});
+        add({5, QStringLiteral("Dee"), 20.5, QDate(2024, 1, 2), QStringLiteral("0")});
     }
 
 private slots:
@@ -346,8 +403,7 @@ private slots:
         auto q = items();
         DataGrid grid;
         grid.setDataset(q.get());
-        grid.setSummary(QStringLiteral("ID"), SummaryKind::Count, QStringLiteral("Count is 0"));
-        grid.setSummary(QStringLiteral("AMOUNT"), SummaryKind::Sum, QStringLiteral("Sum is 0.00"));
+        countAndSum(grid);
         show(grid);
         q->open();
         QCOMPARE(grid.footerText(QStringLiteral("ID")), QStringLiteral("Count is 600"));
@@ -620,13 +676,18 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("applied");
         const QString good = QStringLiteral(
-            R"({"version":1,"columns":[{"field":"AMOUNT","width":222,"hidden":false},)"
+            "KXGRIDLAYOUT 2\n"
+            R"({"columns":[{"field":"AMOUNT","width":222,"hidden":false},)"
             R"({"field":"NAME","width":155,"hidden":true}],"sort":{"field":"NAME","order":"descending"}})");
         QTest::newRow("sound") << good << true;
         QTest::newRow("not a layout") << "AMOUNT=222" << false;
         QTest::newRow("cut short") << good.left(good.size() - 20) << false;
-        QTest::newRow("older version") << QString(good).replace("\"version\":1", "\"version\":0") << false;
-        QTest::newRow("no version") << QString(good).replace("\"version\":1,", "") << false;
+        QTest::newRow("older version") << QString(good).replace("KXGRIDLAYOUT 2", "KXGRIDLAYOUT 1") << false;
+        QTest::newRow("no version") << QString(good).replace("KXGRIDLAYOUT 2\n", "KXGRIDLAYOUT\n") << false;
+        QTest::newRow("no header") << QString(good).replace("KXGRIDLAYOUT 2\n", "") << false;
+        QTest::newRow("the earlier layout") << QString(good).replace("KXGRIDLAYOUT 2\n{", "{\"version\":1,") << false;
+        QTest::newRow("another grid's") << QString(good).replace("{\"columns\"", "{\"grid\":\"other\",\"columns\"")
+                                        << false;
         QTest::newRow("negative width") << QString(good).replace("222", "-222") << false;
         QTest::newRow("hidden as text") << QString(good).replace("true", "\"yes\"") << false;
         QTest::newRow("a column twice") << QString(good).replace("\"NAME\",\"width\"", "\"AMOUNT\",\"width\"")
@@ -841,6 +902,216 @@ private slots:
         grid.view().edit(grid.model().index(0, grid.columnOf(QStringLiteral("ACTIVE"))));
         QVERIFY(!grid.view().viewport()->findChild<QComboBox*>());
         QCOMPARE(q->state(), db::DatasetState::Browse);
+    }
+
+    void filterShowsTheRowsThatMeetIt_data()
+    {
+        QTest::addColumn<GridFilter>("filter");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::addColumn<QString>("sum");
+        const auto one = [](const char* field, FilterOperator op, QVariantList values) {
+            return GridFilter{{ColumnFilter{QLatin1String(field), op, values}}};
+        };
+        using F = FilterOperator;
+        QTest::newRow("text in any case, either of two") << one("NAME", F::Equal, {"ANN", "dee"}) << QList<int>{1, 4, 5}
+                                                         << "Sum is 35.75";
+        QTest::newRow("Yes/No by its stored value") << one("ACTIVE", F::Equal, {"1"}) << QList<int>{1, 3} << "Sum is 10.00";
+        QTest::newRow("the shown text contains") << one("ACTIVE", F::Contains, {"ye"}) << QList<int>{1, 3}
+                                                 << "Sum is 10.00";
+        QTest::newRow("amounts below, blanks left out") << one("AMOUNT", F::Less, {20.5}) << QList<int>{1, 4}
+                                                        << "Sum is 15.25";
+        QTest::newRow("amounts equal to the 1/10000") << one("AMOUNT", F::Equal, {20.50000001}) << QList<int>{2, 5}
+                                                      << "Sum is 41.00";
+        QTest::newRow("dates from") << one("PAID", F::GreaterOrEqual, {QDate(2024, 1, 2)}) << QList<int>{3, 5}
+                                    << "Sum is 20.50";
+        QTest::newRow("blank") << one("PAID", F::Blank, {}) << QList<int>{4} << "Sum is 5.25";
+        QTest::newRow("not blank") << one("AMOUNT", F::NonBlank, {}) << QList<int>{1, 2, 4, 5} << "Sum is 56.25";
+        QTest::newRow("every column's condition")
+            << GridFilter{{ColumnFilter{QStringLiteral("NAME"), F::Contains, {"n"}},
+                           ColumnFilter{QStringLiteral("PAID"), F::NonBlank, {}}}}
+            << QList<int>{1} << "Sum is 10.00";
+        QTest::newRow("nothing meets it") << one("NAME", F::Equal, {"Zed"}) << QList<int>{} << "Sum is 0.00";
+    }
+    // The rows shown, the footers over them, and a row picked in the view
+    // is the dataset's row.
+    void filterShowsTheRowsThatMeetIt()
+    {
+        QFETCH(GridFilter, filter);
+        QFETCH(QList<int>, ids);
+        QFETCH(QString, sum);
+        addFiveRows();
+        auto q = items();
+        DataGrid grid;
+        grid.setDataset(q.get());
+        grid.setYesNoColumn(QStringLiteral("ACTIVE"));
+        grid.setSummary(QStringLiteral("AMOUNT"), SummaryKind::Sum, QStringLiteral("Sum is 0.00"));
+        show(grid);
+        q->open();
+        q->field(QStringLiteral("AMOUNT")).setCurrency(true);
+        grid.setFilter(filter);
+        QCOMPARE(shownIds(grid), ids);
+        QCOMPARE(grid.footerText(QStringLiteral("AMOUNT")), sum);
+        if (ids.size() > 1) {
+            grid.view().setCurrentIndex(grid.view().model()->index(1, grid.columnOf(QStringLiteral("NAME"))));
+            QCOMPARE(q->field(QStringLiteral("ID")).asInteger(), ids[1]);
+        }
+        grid.clearFilter();
+        QCOMPARE(shownIds(grid), (QList<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(grid.footerText(QStringLiteral("AMOUNT")), QStringLiteral("Sum is 56.25"));
+    }
+
+    // Groups by value, blanks first, collapsed at first; an expanded group
+    // shows its rows and its footer.
+    void groupsExpandAndFoot()
+    {
+        addFiveRows();
+        auto q = items();
+        DataGrid grid;
+        grid.setDataset(q.get());
+        grid.setSummary(QStringLiteral("AMOUNT"), SummaryKind::Sum, QStringLiteral("Sum is 0.00"));
+        show(grid);
+        q->open();
+        grid.setGrouping({QStringLiteral("PAID")});
+        GridRows& rows = *grid.shapedRows();
+        QCOMPARE(shownLines(grid), (QStringList{"PAID : ", "PAID : 01/01/2024", "PAID : 02/01/2024"}));
+        rows.setExpanded(1, true);
+        QCOMPARE(shownLines(grid),
+                 (QStringList{"PAID : ", "PAID : 01/01/2024", "1", "2", "footer: Sum is 30.50", "PAID : 02/01/2024"}));
+        grid.view().setCurrentIndex(rows.index(3, grid.columnOf(QStringLiteral("NAME"))));
+        QCOMPARE(q->field(QStringLiteral("ID")).asInteger(), 2);
+        rows.setExpanded(1, false);
+        QCOMPARE(rows.rowCount(), 3);
+        grid.setAllExpanded(true);
+        QCOMPARE(shownLines(grid), (QStringList{"PAID : ", "4", "footer: Sum is 5.25", "PAID : 01/01/2024", "1", "2",
+                                                "footer: Sum is 30.50", "PAID : 02/01/2024", "3", "5",
+                                                "footer: Sum is 20.50"}));
+        QCOMPARE(grid.footerText(QStringLiteral("AMOUNT")), QStringLiteral("Sum is 56.25"));
+
+        // Sorted descending by the grouping field, the groups come that way;
+        // within a group the rows keep the sort.
+        grid.sortBy(QStringLiteral("PAID"), Qt::DescendingOrder);
+        QCoreApplication::processEvents();
+        QCOMPARE(shownLines(grid).first(), QStringLiteral("PAID : 02/01/2024"));
+        grid.setGrouping({QStringLiteral("PAID"), QStringLiteral("NAME")});
+        grid.sortBy(QStringLiteral("ID"), Qt::AscendingOrder);
+        QCoreApplication::processEvents();
+        grid.setAllExpanded(true);
+        const std::vector<GridRows::Line> lines = grid.allLines();
+        QStringList written;
+        for (const GridRows::Line& line : lines)
+            written << (line.datasetRow < 0 ? QString::number(line.level) + u' ' + line.groupText
+                                            : QString::number(q->valueAt(line.datasetRow, 0).toInt()));
+        QCOMPARE(written, (QStringList{"0 PAID : ", "1 NAME : ann", "4", "0 PAID : 01/01/2024", "1 NAME : Ann", "1",
+                                       "1 NAME : bob", "2", "0 PAID : 02/01/2024", "1 NAME : Cal", "3", "1 NAME : Dee",
+                                       "5"}));
+        grid.setGrouping({});
+        QVERIFY(!grid.shapedRows());
+        QCOMPARE(shownIds(grid), (QList<int>{1, 2, 3, 4, 5}));
+    }
+
+    // The footers of a large result come from the database: the grid holds
+    // no more rows than it shows.
+    void footersOfRowsNotReadYet()
+    {
+        addMany(3000);
+        auto q = items();
+        DataGrid grid;
+        grid.setDataset(q.get());
+        countAndSum(grid);
+        grid.setSummary(QStringLiteral("NAME"), SummaryKind::Selected, QStringLiteral("0 selected"));
+        grid.setMultiSelect(true);
+        show(grid);
+        q->open();
+        QCOMPARE(grid.footerText(QStringLiteral("ID")), QStringLiteral("Count is 3000"));
+        QCOMPARE(grid.footerText(QStringLiteral("AMOUNT")), QStringLiteral("Sum is 30.00"));
+        QVERIFY2(q->fetchedCount() < 600, qPrintable(QString::number(q->fetchedCount())));
+        QItemSelectionModel& selection = *grid.view().selectionModel();
+        for (int row : {0, 2, 5})
+            selection.select(grid.model().index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTRY_COMPARE(grid.footerText(QStringLiteral("NAME")), QStringLiteral("3 selected"));
+    }
+
+    void layoutRoundTrip()
+    {
+        ColumnLayout layout;
+        layout.grid = QStringLiteral("payments");
+        layout.columns = {{QStringLiteral("PAYDATE"), 120, false}, {QStringLiteral("PAYNUMBER"), 0, true}};
+        layout.sortField = QStringLiteral("PAYAMOUNT");
+        layout.sortOrder = Qt::DescendingOrder;
+        layout.groupFields = {QStringLiteral("PAYDATE"), QStringLiteral("METHODPAY")};
+        layout.filter.columns = {
+            {QStringLiteral("METHODPAY"), FilterOperator::Equal, {QStringLiteral("Cheque"), QVariant()}},
+            {QStringLiteral("PAYDATE"), FilterOperator::GreaterOrEqual, {QDate(2024, 2, 29)}},
+            {QStringLiteral("PAYAMOUNT"), FilterOperator::Less, {12.5}},
+            {QStringLiteral("BANKSLIP"), FilterOperator::NonBlank, {}}};
+        const std::optional<ColumnLayout> read = ColumnLayout::fromBytes(layout.toBytes());
+        QVERIFY(read);
+        QCOMPARE(read->grid, layout.grid);
+        QCOMPARE(read->columns.size(), size_t(2));
+        QCOMPARE(read->columns[1].hidden, true);
+        QCOMPARE(read->sortOrder, Qt::DescendingOrder);
+        QCOMPARE(read->groupFields, layout.groupFields);
+        QCOMPARE(read->filter.columns.size(), size_t(4));
+        QCOMPARE(read->filter.columns[0].values, layout.filter.columns[0].values);
+        QCOMPARE(read->filter.columns[1].values.first().toDate(), QDate(2024, 2, 29));
+        QCOMPARE(read->filter.columns[2].values.first().toDouble(), 12.5);
+        QVERIFY(read->filter.columns[3].values.isEmpty());
+    }
+
+    void damagedLayoutRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        ColumnLayout layout;
+        layout.grid = QStringLiteral("payments");
+        layout.columns = {{QStringLiteral("PAYDATE"), 120, false}};
+        layout.filter.columns = {{QStringLiteral("METHODPAY"), FilterOperator::Equal, {QStringLiteral("Cheque")}}};
+        const QByteArray good = layout.toBytes();
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut short") << good.left(good.size() - 5);
+        QTest::newRow("a byte changed in the header") << QByteArray(good).replace("KXGRID", "KXGRIP");
+        QTest::newRow("another version") << QByteArray(good).replace("LAYOUT 2", "LAYOUT 3");
+        QTest::newRow("foreign bytes") << QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
+        QTest::newRow("an unknown condition") << QByteArray(good).replace("\"equal\"", "\"like\"");
+        QTest::newRow("a condition without its value") << QByteArray(good).replace("[\"s\",\"Cheque\"]", "");
+        QTest::newRow("a value of no known kind") << QByteArray(good).replace("[\"s\",", "[\"x\",");
+    }
+    void damagedLayoutRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!ColumnLayout::fromBytes(bytes));
+    }
+
+    // A snapshot brings a grid's filter, grouping and sort with it; one of
+    // another grid changes nothing.
+    void snapshotAppliedWhole()
+    {
+        addFiveRows();
+        auto q = items();
+        DataGrid grid;
+        grid.setGridName(QStringLiteral("items"));
+        grid.setDataset(q.get());
+        show(grid);
+        q->open();
+        grid.setColumnFilter({QStringLiteral("AMOUNT"), FilterOperator::Greater, {6}});
+        grid.setGrouping({QStringLiteral("PAID")});
+        grid.sortBy(QStringLiteral("NAME"), Qt::DescendingOrder);
+        const ColumnLayout snapshot = grid.currentLayout();
+        grid.clearFilter();
+        grid.setGrouping({});
+        grid.sortBy(QStringLiteral("ID"), Qt::AscendingOrder);
+
+        DataGrid other;
+        other.setGridName(QStringLiteral("something else"));
+        other.setDataset(q.get());
+        QVERIFY(!other.applySnapshot(snapshot));
+        QVERIFY(other.filter().isEmpty());
+
+        QVERIFY(grid.applySnapshot(*ColumnLayout::fromBytes(snapshot.toBytes())));
+        QCoreApplication::processEvents();
+        QCOMPARE(grid.grouping(), QStringList{QStringLiteral("PAID")});
+        grid.setAllExpanded(true);
+        QCOMPARE(shownIds(grid), (QList<int>{2, 1, 5}));
+        QCOMPARE(grid.filterText(), QStringLiteral("(AMOUNT > 6)"));
     }
 };
 
