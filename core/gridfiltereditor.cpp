@@ -7,6 +7,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/ui/dialogs.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 TfrmGridFilterEditor::TfrmGridFilterEditor(QWidget* parent) : QDialog(parent)
@@ -27,6 +28,18 @@ TfrmGridFilterEditor::TfrmGridFilterEditor(QWidget* parent) : QDialog(parent)
             throw db::Abort();
     };
     DBNavigator1->setDataset(&filters);
+    // A title posted is committed at once, which closes the list: it comes
+    // back on the same filter.
+    filters.setKeepRowKey(QStringLiteral("FILTERNUM"));
+    filters.afterPost.add(this, [this](db::Query& q) {
+        QTimer::singleShot(0, this, [&q] {
+            try {
+                q.open();
+            } catch (const std::exception& e) {
+                ui::dialogs().info(ExceptionMessage(e));
+            }
+        });
+    });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(cxGrid1, 1);
     layout->addWidget(DBNavigator1);

@@ -1,7 +1,6 @@
 #include "core/gridfilters.h"
 
 #include "core/main.h"
-#include "platform/ui/textlimit.h"
 
 const char* const UnreadableFilterText =
     "This grid filter cannot be used: it is damaged, was saved by another version of Kestrix or belongs to "
@@ -53,15 +52,6 @@ QString filterMenuCaption(int id, const QString& filterName)
     return (grid ? QString::fromUtf8(grid->menuPrefix) : QString()) + filterName;
 }
 
-QString filterTitleRefusal(const QString& title)
-{
-    if (title.isEmpty())
-        return QStringLiteral("Please re-try but his time enter a title");
-    if (ui::characterCount(title) > FilterTitleLength)
-        return QStringLiteral("A filter's title can be at most %1 characters long, please re-try with a shorter title")
-            .arg(FilterTitleLength);
-    return {};
-}
 
 QString filterLoadRefusal(int id, bool clientCurrent, const std::function<bool(int right)>& hasRight)
 {

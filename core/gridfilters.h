@@ -33,10 +33,6 @@ QString saveFilterPrompt(int id);
 // A saved filter's item in the load menu.
 QString filterMenuCaption(int id, const QString& filterName);
 
-// Why a title typed for a filter cannot be saved; empty when it can.
-QString filterTitleRefusal(const QString& title);
-constexpr int FilterTitleLength = 100;
-
 // Why a filter of grid `id` cannot be loaded now; empty when it can.
 QString filterLoadRefusal(int id, bool clientCurrent, const std::function<bool(int right)>& hasRight);
 

@@ -182,8 +182,9 @@ void Tmainform::Savecurrentgridfilter1Click()
         FillGridFilterMenu();
         return;
     }
-    if (const QString refusal = filterTitleRefusal(title); !refusal.isEmpty()) {
-        ui::dialogs().info(refusal);
+    // The prompt takes at most the 100 characters a title holds.
+    if (title.isEmpty()) {
+        ui::dialogs().info(QStringLiteral("Please re-try but his time enter a title"));
         return;
     }
     db::Query& filters = Datamodule3->gridfilters;
