@@ -42,7 +42,7 @@ bool InputTextQuery(const QString& caption, const QString& prompt, QString& text
 {
     TfrmWPInputQuery query;
     query.setWindowTitle(caption);
-    query.Label1->setText(prompt);
+    query.Label1->setText(ui::displayText(prompt));  // a "\r" in the prompt is a line break
     const bool accepted = ui::execModal(query) == QDialog::Accepted;
     text = query.Edit1->text();
     return accepted;

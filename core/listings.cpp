@@ -275,50 +275,54 @@ QDate PracticeListings::serverToday()
     return today.field(QStringLiteral("TODAY")).asDate();
 }
 
-std::optional<Money> PracticeListings::fetch(Listing which, Period period, const QDate& from, const QDate& to,
-                                             bool descending)
+bool PracticeListings::fetch(Listing which, Period period, const QDate& from, const QDate& to, bool descending)
 {
     db::Query& rows = listing(which);
-    db::Query& sum = total(which);
     const std::optional<PeriodWindow> window =
         period == Period::None ? std::nullopt : periodWindow(which, period, serverToday(), from, to);
     if (!window) {
         rows.close();
-        sum.close();
-        return std::nullopt;
+        total(which).close();
+        return false;
     }
-    const auto setDates = [&](db::Query& q, const QDate& first, const QDate& last) {
-        q.setParam(QStringLiteral("DATE1"), first);
-        q.setParam(QStringLiteral("DATE2"), last);
+    const auto setDates = [&rows](const QVariant& first, const QVariant& last) {
+        rows.setParam(QStringLiteral("DATE1"), first);
+        rows.setParam(QStringLiteral("DATE2"), last);
     };
-    // The total first: when it fails the listing is still as it was.
-    setDates(sum, window->from, window->to);
-    sum.reopen();
-    Money amount = sum.field(QStringLiteral("TOTAL")).asMoney();
-    if (const db::Field* contracts = sum.findField(QStringLiteral("CONTRACTS")))
-        amount += contracts->asMoney();
-
     const bool wasOpen = rows.isOpen();
-    const QVariant first = rows.param(QStringLiteral("DATE1"));
-    const QVariant last = rows.param(QStringLiteral("DATE2"));
-    QString sql = ListingSql[int(which)];
-    if (descending)
-        sql += QStringLiteral(" desc");
+    const QString sqlBefore = rows.sql();
+    const QVariant firstBefore = rows.param(QStringLiteral("DATE1"));
+    const QVariant lastBefore = rows.param(QStringLiteral("DATE2"));
+    const QString sql = ListingSql[int(which)] + (descending ? QStringLiteral(" desc") : QString());
     if (rows.sql() != sql)
         rows.setSQL(sql);
-    setDates(rows, window->from, window->to);
+    setDates(window->from, window->to);
     try {
         rows.reopen();
     } catch (...) {
         // Back to the rows it showed, as far as they can be read again.
         if (wasOpen) {
             try {
-                setDates(rows, first.toDate(), last.toDate());
+                rows.setSQL(sqlBefore);
+                setDates(firstBefore, lastBefore);
                 rows.open();
             } catch (const db::Error&) {
             }
         }
         throw;
     }
+    return true;
+}
+
+Money PracticeListings::readTotal(Listing which)
+{
+    db::Query& rows = listing(which);
+    db::Query& sum = total(which);
+    sum.setParam(QStringLiteral("DATE1"), rows.param(QStringLiteral("DATE1")));
+    sum.setParam(QStringLiteral("DATE2"), rows.param(QStringLiteral("DATE2")));
+    sum.reopen();
+    Money amount = sum.field(QStringLiteral("TOTAL")).asMoney();
+    if (const db::Field* contracts = sum.findField(QStringLiteral("CONTRACTS")))
+        amount += contracts->asMoney();
     return amount;
 }

@@ -50,11 +50,13 @@ public:
     db::Query& total(Listing which);
 
     // "Fetch Data": the listing read over the period in date order
-    // (descending when asked) and its total (the sums in the database, none
-    // empty); None closes both and gives nothing. The dates go to the
-    // database as parameters. A failure is thrown with the listing showing
-    // what it showed before.
-    std::optional<Money> fetch(Listing which, Period period, const QDate& from, const QDate& to, bool descending);
+    // (descending when asked); None closes it and its total and gives false.
+    // The dates go to the database as parameters. A failure is thrown with
+    // the listing showing what it showed before.
+    bool fetch(Listing which, Period period, const QDate& from, const QDate& to, bool descending);
+    // The listing's total over the period it was read for: the sums in the
+    // database, each 0 when there is nothing to sum. Throws db::Error.
+    Money readTotal(Listing which);
     // The server's date, "today" of the periods.
     QDate serverToday();
 

@@ -424,6 +424,7 @@ private:
     void closeListings(int page);
     // The grid views by identity; the focus entering one makes it current.
     std::map<QObject*, int> gridIds_;
+    QPointer<grid::DataGrid> popupGrid_;
     void gridFocused(QObject* watched);
     QWidget* changeButtons();
     // After a navigator action on the shared transaction: commit and reopen.

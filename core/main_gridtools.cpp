@@ -81,8 +81,9 @@ void Tmainform::setupGridTools()
         gridIds_[&grid->view()] = identity.id;
         QTableView& view = grid->view();
         view.setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(&view, &QWidget::customContextMenuRequested, this, [this, &view](const QPoint& pos) {
+        connect(&view, &QWidget::customContextMenuRequested, this, [this, grid, &view](const QPoint& pos) {
             view.setFocus(Qt::PopupFocusReason);
+            popupGrid_ = grid;
             GridPopupMenu->popup(view.viewport()->mapToGlobal(pos));
         });
     }
@@ -95,13 +96,15 @@ void Tmainform::gridFocused(QObject* watched)
         CurrentGridId = found->second;
 }
 
+// The grid with the focus, else the one whose menu was opened last (the
+// focus goes to a grid as its menu opens, unless the window is not active).
 grid::DataGrid* Tmainform::ActiveGrid() const
 {
     for (QWidget* control = QApplication::focusWidget(); control; control = control->parentWidget()) {
         if (auto* grid = qobject_cast<grid::DataGrid*>(control))
             return grid;
     }
-    return nullptr;
+    return popupGrid_;
 }
 
 void Tmainform::Expand1Click()

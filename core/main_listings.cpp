@@ -14,6 +14,7 @@
 #include "platform/ui/modal.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -286,10 +287,20 @@ void Tmainform::FetchListing(Listing listing)
     }
     const ui::BusyCursor busy;
     try {
-        const std::optional<Money> total = Listings->fetch(listing, period, controls.from->date(), controls.to->date(),
-                                                           controls.descending->isChecked());
-        controls.total->setText(total ? total->toString() : QString());
+        if (!Listings->fetch(listing, period, controls.from->date(), controls.to->date(), controls.descending->isChecked())) {
+            controls.total->clear();
+            return;
+        }
     } catch (const std::exception& e) {
+        ui::dialogs().info(ExceptionMessage(e));
+        return;
+    }
+    // The first screen of rows shows while the total is read.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    try {
+        controls.total->setText(Listings->readTotal(listing).toString());
+    } catch (const std::exception& e) {
+        controls.total->clear();
         ui::dialogs().info(ExceptionMessage(e));
     }
 }

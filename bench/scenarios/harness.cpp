@@ -55,6 +55,9 @@ namespace {
 qint64 paintingNs = 0;
 qint64 paintEndNs = 0;
 bool inPaint = false;
+// The first painting since markFirstPaint(): its end and its length.
+qint64 firstPaintEnd = 0;
+qint64 firstPaintLength = 0;
 
 const QElapsedTimer& epoch()
 {
@@ -85,6 +88,10 @@ bool BenchApplication::notify(QObject* receiver, QEvent* event)
         paintEndNs = clockNs();
         paintingNs += paintEndNs - start;
         inPaint = false;
+        if (firstPaintEnd == 0) {
+            firstPaintEnd = paintEndNs;
+            firstPaintLength = paintEndNs - start;
+        }
     });
     return QApplication::notify(receiver, event);
 }
@@ -94,6 +101,12 @@ double paintingMs() { return double(paintingNs) / 1e6; }
 qint64 clockNs() { return epoch().nsecsElapsed(); }
 
 qint64 lastPaintEndNs() { return paintEndNs; }
+
+void markFirstPaint() { firstPaintEnd = firstPaintLength = 0; }
+
+qint64 firstPaintEndNs() { return firstPaintEnd; }
+
+double firstPaintMs() { return double(firstPaintLength) / 1e6; }
 
 namespace {
 

@@ -60,6 +60,11 @@ double paintingMs();
 // moment the last painting ended on it (0 before any).
 qint64 clockNs();
 qint64 lastPaintEndNs();
+// The first painting after markFirstPaint(): when it ended (0: none yet)
+// and how long it took.
+void markFirstPaint();
+qint64 firstPaintEndNs();
+double firstPaintMs();
 
 // Shows `window` when it is hidden, then handles events until it has painted
 // what changed and settles: views have fetched the rows they show and

@@ -31,10 +31,15 @@ Run timed(Scenario& scenario, void (Scenario::*before)(), void (Scenario::*work)
     (scenario.*before)();
     const double paintedBefore = paintingMs();
     const bool cpu = scenario.timesThreadCpu();
+    const bool firstPaint = scenario.endsAtFirstPaint() && work == &Scenario::program;
+    markFirstPaint();
     const qint64 start = cpu ? threadCpuNs() : clockNs();
     (scenario.*work)();
-    const qint64 end = cpu ? threadCpuNs() : lastPaintEndNs() > start ? lastPaintEndNs() : clockNs();
-    const Run run{double(end - start) / 1e6, paintingMs() - paintedBefore};
+    const qint64 end = cpu                                          ? threadCpuNs()
+                       : firstPaint && firstPaintEndNs() > start    ? firstPaintEndNs()
+                       : lastPaintEndNs() > start                   ? lastPaintEndNs()
+                                                                    : clockNs();
+    const Run run{double(end - start) / 1e6, firstPaint ? firstPaintMs() : paintingMs() - paintedBefore};
     (scenario.*after)();
     return run;
 }

@@ -21,6 +21,9 @@ public:
     // Work that waits on the clock (a burst spread over a second) is timed
     // by what it costs this thread: its processor time, in both runs.
     virtual bool timesThreadCpu() const { return false; }
+    // A step whose answer is its first screen: timed to the end of the
+    // first painting (what follows it, the user already sees rows).
+    virtual bool endsAtFirstPaint() const { return false; }
 
     // Untimed set-up and clean-up around each timed run.
     virtual void beforeProgram() {}

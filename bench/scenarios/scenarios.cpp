@@ -11,6 +11,7 @@
 #include "bench/scenarios/dataadmin.h"
 #include "bench/scenarios/datalayer.h"
 #include "bench/scenarios/harness.h"
+#include "bench/scenarios/listings.h"
 #include "clients/actived.h"
 #include "clients/clientsearch.h"
 #include "clients/frmpatientnotes.h"
@@ -1452,6 +1453,8 @@ std::vector<Figure> runScenarios(const QString& practice, int repeats, const QSt
     CaseNotesScenario caseNotes(bare, facts.busiestClient);
     run(caseNotes);
     runDataLayerScenarios(practice, run);
+    if (QStringLiteral("L").startsWith(only) || only.startsWith(QStringLiteral("L")))
+        runListingScenarios(practice, run);
 
     const DiaryFacts diary = readDiaryFacts(bare);
     if (QStringLiteral("N").startsWith(only) || only.startsWith(QStringLiteral("N"))) {

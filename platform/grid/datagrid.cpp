@@ -80,6 +80,7 @@ DataGrid::DataGrid(QWidget* parent)
     setFocusProxy(view_);
 
     link_ = db::linkView(*view_, *model_);
+    connect(view_, &GridView::painted, this, &DataGrid::rowsPainted);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QHeaderView* header = view_->horizontalHeader();
     header->setSectionsClickable(true);
@@ -389,12 +390,29 @@ void DataGrid::selectionChanged()
 }
 
 // Figures are worked out once the event loop is reached again, however many
-// rows changed meanwhile.
+// rows changed meanwhile; while the grid is in sight, once its rows are
+// painted, so that the user sees the rows before the database has summed
+// them all.
 void DataGrid::footersChanged()
 {
     if (footers_.empty())
         return;
     footersStale_ = true;
+    if (view_->isVisible()) {
+        view_->viewport()->update();
+        return;
+    }
+    queueFooterUpdate();
+}
+
+void DataGrid::rowsPainted()
+{
+    if (footersStale_)
+        queueFooterUpdate();
+}
+
+void DataGrid::queueFooterUpdate()
+{
     if (footerUpdateQueued_)
         return;
     footerUpdateQueued_ = true;
@@ -674,6 +692,7 @@ void DataGrid::showModel(bool shaped)
         view_->setRowMapping([this](int row) { return datasetRowOf(row); });
     } else {
         link_ = db::linkView(*view_, *model_);
+    connect(view_, &GridView::painted, this, &DataGrid::rowsPainted);
         view_->setRowMapping({});
     }
     view_->setSelectionMode(mode);
@@ -714,6 +733,9 @@ void DataGrid::rebuildRows()
     fetchAll();
     rows_->rebuild();
     showDatasetRow();
+    // The dataset's row filtered out or in a collapsed group: the first rows.
+    if (const db::Query* data = dataset(); !data || rows_->toShown(data->currentRow()) < 0)
+        view_->scrollToTop();
     footersChanged();
 }
 

@@ -188,6 +188,8 @@ private:
     void showFooter(bool shown);
     void showFooterScrollBar();
     void footersChanged();
+    void rowsPainted();
+    void queueFooterUpdate();
     void updateFooters();
     void selectionChanged();
     bool footersFromDatabase();

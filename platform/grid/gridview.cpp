@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 
 namespace grid {
 
@@ -235,6 +236,7 @@ void GridView::paintEvent(QPaintEvent* event)
     model_.forgetRowColours();
     QTableView::paintEvent(event);
     const int rows = model() ? model()->rowCount() : 0;
+    const auto done = qScopeGuard([this] { emit painted(); });
     if (rows == 0)
         return;
     QPainter painter(viewport());

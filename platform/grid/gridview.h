@@ -35,6 +35,10 @@ public:
     // The expander box of a group's row, in the viewport.
     QRect expanderRect(int row) const;
 
+signals:
+    // The rows in sight have been painted.
+    void painted();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -325,6 +325,17 @@ private slots:
         QVERIFY(settings::UserSettings(QStringLiteral("Software\\Kestrix\\groupedit")).keyExists());
     }
 
+    // "XL" asks for the name of the spreadsheet the register's rows go to.
+    void exportButtonAsksForAName()
+    {
+        Practice p;
+        TAddcons window;
+        QVERIFY(window.ExportButton && window.ExportButton->isEnabled());
+        ScriptedDialogs dialogs;
+        dialogs.expectInput(QStringLiteral("Enter file name here e.g \"January_Payments\""), std::nullopt);
+        window.ExportButton->click();
+    }
+
     void searchMovesToTheSurname()
     {
         Practice p;
