@@ -71,6 +71,14 @@ void GridRows::watchDataset()
         return;
     connect(watched_, &db::Query::rowInserted, this, &GridRows::sourceRowsChanged);
     connect(watched_, &db::Query::rowRemoved, this, &GridRows::sourceRowsChanged);
+    connect(watched_, &db::Query::rowChanged, this, &GridRows::datasetRowChanged);
+}
+
+// A row posted may belong elsewhere now; one being edited stays put.
+void GridRows::datasetRowChanged()
+{
+    if (watched_ && watched_->isOpen() && watched_->state() == db::DatasetState::Browse)
+        emit rebuildWanted();
 }
 
 void GridRows::setGrouping(const QStringList& fields, const QString& sortField, Qt::SortOrder sortOrder)
@@ -103,15 +111,12 @@ void GridRows::sourceReset()
 // A row added or taken away moves the numbers of the rows after it.
 void GridRows::sourceRowsChanged() { rebuild(); }
 
+// Values shown changed (a row's, or the colours and texts of every row).
 void GridRows::sourceDataChanged()
 {
     summaryCache_.clear();
     if (!entries_.empty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, std::max(columnCount() - 1, 0)));
-    // A row posted may belong elsewhere now; one being edited stays put.
-    const db::Query* dataset = source_.dataset();
-    if (dataset && dataset->isOpen() && dataset->state() == db::DatasetState::Browse)
-        emit rebuildWanted();
 }
 
 bool GridRows::meetsFilter(int datasetRow) const

@@ -102,6 +102,7 @@ private:
     void sourceReset();
     void sourceRowsChanged();
     void sourceDataChanged();
+    void datasetRowChanged();
     bool meetsFilter(int datasetRow) const;
     void sortIntoGroups();
     void buildGroups(int level, int begin, int end, const QString& parentPath, std::vector<int>& into);

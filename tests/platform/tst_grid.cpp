@@ -1009,6 +1009,24 @@ private slots:
         QCOMPARE(shownIds(grid), (QList<int>{1, 2, 3, 4, 5}));
     }
 
+    // A row posted with another value of the grouping field moves to its group.
+    void postedRowMovesToItsGroup()
+    {
+        addFiveRows();
+        auto q = items();
+        DataGrid grid;
+        grid.setDataset(q.get());
+        show(grid);
+        q->open();
+        grid.setGrouping({QStringLiteral("PAID")});
+        grid.setAllExpanded(true);
+        QVERIFY(q->locate(QStringLiteral("ID"), {1}));
+        q->edit();
+        q->field(QStringLiteral("PAID")).setValue(QDate(2024, 1, 2));
+        QVERIFY(q->post());
+        QTRY_COMPARE(shownIds(grid), (QList<int>{4, 2, 1, 3, 5}));
+    }
+
     // The footers of a large result come from the database: the grid holds
     // no more rows than it shows.
     void footersOfRowsNotReadYet()
