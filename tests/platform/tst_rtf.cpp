@@ -27,13 +27,6 @@ QByteArray corpusFile(const QString& name)
     return file.readAll();
 }
 
-QString dumpOf(const QByteArray& rtf)
-{
-    rtf::Document document;
-    rtf::readRtf(rtf, document);
-    return kxtest::dumpDocument(document);
-}
-
 // The dump of the first read, and of the document written and read again.
 std::pair<QString, QString> roundTrip(const QByteArray& rtf)
 {
