@@ -306,8 +306,12 @@ void Report::Layout::print(Band* band, const Row& row, bool body)
             last = subRow;
             any = true;
         }
-        if (any)
+        if (!any && sub->printWhenEmpty) {
+            print(&sub->header, row);
+            print(&sub->footer, row);
+        } else if (any) {
             print(&sub->footer, last);
+        }
     }
 }
 

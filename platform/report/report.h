@@ -95,6 +95,9 @@ public:
     Band header;  // before the first row (when there are rows)
     Band detail;
     Band footer;  // after the last row (when there were rows)
+    // The header and footer print also when there are no rows, reading the
+    // master's row: a section that shows it has nothing in it.
+    bool printWhenEmpty = false;
 };
 
 // A grouping of the rows: its header prints before the first row of each

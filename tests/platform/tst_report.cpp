@@ -276,6 +276,25 @@ private slots:
                  (QStringList{"7", "71", "72", "end", "8", "note of 8", "81", "82", "end"}));
     }
 
+    // A section that prints even when it has no rows: its heading and its footer.
+    void emptySubDetailPrintsItsHeaderAndFooter()
+    {
+        Report report;
+        report.setDataSource(std::make_unique<ListDataSource>(QStringList{"BAND"}, std::vector<QVariantList>{{1}, {2}}));
+        SubDetail& lines = report.detail().addSubDetail([](const Row& master) {
+            std::vector<QVariantList> rows;
+            if (master.value("BAND").toInt() == 2)
+                rows = {{21}};
+            return std::make_unique<ListDataSource>(QStringList{"LINE"}, rows);
+        });
+        lines.printWhenEmpty = true;
+        lines.header.height = lines.detail.height = lines.footer.height = 5;
+        lines.header.addText(QRectF(0, 0, 50, 5), QStringLiteral("heading"));
+        lines.detail.addField(QRectF(10, 0, 50, 5), QStringLiteral("LINE"));
+        lines.footer.addText(QRectF(0, 0, 50, 5), QStringLiteral("sum"));
+        QCOMPARE(report.prepare().texts(0), (QStringList{"heading", "sum", "heading", "21", "sum"}));
+    }
+
     void headedPaperShift()
     {
         Report report;
