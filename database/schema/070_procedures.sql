@@ -238,16 +238,22 @@ END^
 
 /* Positive: the account is in credit; negative: it owes. What is owed is the
    unpaid part of each invoice neither settled nor written off; the credit is
-   the over-paid and logged amounts not yet used on an invoice. */
+   the over-paid and logged amounts not yet used on an invoice. A contract's
+   invoices, and the payments made on them, carry the contract's number,
+   which may also be a client's or a group's: they are never this account's. */
 CREATE PROCEDURE PATBALANCE (ACCOUNT INTEGER) RETURNS (BALANCE1 DOUBLE PRECISION)
 AS
 BEGIN
   BALANCE1 = ROUND(
-      COALESCE((SELECT SUM(COALESCE(PARTPAID, 0) - INVOICE_AMOUNT(INVNUMBER))
+      COALESCE((SELECT SUM(COALESCE(PARTPAID, 0) - INVOICETOTAL)
                   FROM INVOICE
                   WHERE ACCNUMBER = :ACCOUNT AND DATEPAID IS NULL
-                    AND WRITTENOFF IS DISTINCT FROM '1'), 0)
-    + COALESCE((SELECT SUM(PAYOVER) FROM PAYMENT WHERE ACCNUMBER = :ACCOUNT), 0), 2);
+                    AND WRITTENOFF IS DISTINCT FROM '1'
+                    AND ISCONTRACTINV IS DISTINCT FROM '1'), 0)
+    + COALESCE((SELECT SUM(P.PAYOVER) FROM PAYMENT P
+                  WHERE P.ACCNUMBER = :ACCOUNT
+                    AND NOT EXISTS (SELECT 1 FROM INVOICE I
+                                      WHERE I.INVNUMBER = P.INVNUMBER AND I.ISCONTRACTINV = '1')), 0), 2);
 END^
 
 /* One row for the client search: balance, last attendance (a did-not-attend

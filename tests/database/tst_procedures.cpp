@@ -382,15 +382,19 @@ private slots:
         QCOMPARE(db->money(u"select BALANCE1 from PATDETAILS(:A)"_s, {{u"A"_s, client}}), expected);
     }
 
-    void contractInvoiceIsOwedByItsAccount()
+    // Contracts are numbered apart from clients: a contract's invoice, and
+    // what was over-paid on it, is never owed by the client of the same number.
+    void contractInvoiceIsNoClientsDebt()
     {
-        const int contract =
-            db->returning(u"insert into CONTRACTS (NAME, MONTHLYAMOUNT) values ('Mill', 50) returning CONTRACTNUM"_s)
-                .toInt();
+        const int invoice = invoicedTreatment(30);
+        const int client = int(db->count(u"select ACCNUMBER from INVOICE"_s));
+        db->exec(u"insert into CONTRACTS (CONTRACTNUM, NAME, MONTHLYAMOUNT) values (:C, 'Mill', 50)"_s,
+                 {{u"C"_s, client}});
         db->exec(u"insert into INVOICE (INVNUMBER, ACCNUMBER, DAT_, ISCONTRACTINV, CONTRACTAMOUNT) "
-                 "values (gen_id(INVOICE_NUM, 1), :C, current_date, '1', 50)"_s,
-                 {{u"C"_s, contract}});
-        QCOMPARE(balance(contract), -50.0);
+                 "values (:I, :C, current_date, '1', 50)"_s,
+                 {{u"I"_s, invoice + 1}, {u"C"_s, client}});
+        pay(client, 50, invoice + 1, 20);
+        QCOMPARE(balance(client), -30.0);
     }
 
     void clientDetailsDates_data()
