@@ -1,6 +1,10 @@
 #include "billing/documentform.h"
 
+#include "core/datamod.h"
 #include "platform/report/pagesetup.h"
+#include "platform/ui/dates.h"
+
+#include <QDate>
 #include "platform/ui/dialogs.h"
 
 namespace billing
@@ -98,14 +102,90 @@ void InvoiceHeading::fill(report::Band& band, const PracticeHeader& heading, con
     invoiceTitle->text = heading.text(QStringLiteral("INVOICETIT"));
 }
 
+void ReportHeading::design(report::Band& band, const QString& titleText)
+{
+    designHeight = band.height;
+    practiceName = &documentText(band, QRectF(0, 0, 110, 9), documentFont(16, true));
+    title = &documentText(band, QRectF(0, 10, 110, 7), documentFont(12, true));
+    title->text = titleText;
+    printDate = &documentText(band, QRectF(0, 17, 110, 5), documentFont(9));
+    practiceAddress = &documentText(band, QRectF(114.6, 0, 70, 5), documentFont(9), Qt::AlignRight);
+    practiceAddress->stretch = true;
+}
+
+void ReportHeading::fill(report::Band& band, const PracticeHeader& heading, PracticeHeader::Address addressForm)
+{
+    band.shiftDown(-(band.height - designHeight));
+    const bool headed = heading.headedPaper();
+    if (headed)
+        band.shiftDown(heading.headedPaperShift());
+    practiceName->text = headed ? QString() : heading.text(QStringLiteral("PRACNAME"));
+    heading.styleName(*practiceName, !headed);
+    practiceAddress->setLines(headed ? QStringList() : heading.addressLines(addressForm));
+    printDate->text = ui::formatDate(QDate::currentDate());
+}
+
+std::function<QString(const report::Row&)> textOf(const char* column)
+{
+    return [column](const report::Row& row) { return row.text(QLatin1String(column)); };
+}
+
+std::function<QString(const report::Row&)> moneyOf(const char* column)
+{
+    return [column](const report::Row& row) { return Money::fromVariant(row.value(QLatin1String(column))).toString(); };
+}
+
+std::function<QString(const report::Row&)> dateOf(const char* column)
+{
+    return [column](const report::Row& row) { return ui::formatDate(row.value(QLatin1String(column)).toDate()); };
+}
+
+void addColumns(report::Band& header, double top, report::Band& line, const std::vector<ReportColumn>& columns,
+                const QStringList& stretching)
+{
+    for (const ReportColumn& column : columns) {
+        documentText(header, QRectF(column.left, top, column.width, 5), documentFont(9, true), column.alignment).text =
+            column.heading;
+        documentText(line, QRectF(column.left, 0, column.width, 5), column.value, documentFont(9), column.alignment)
+            .stretch = stretching.contains(column.heading);
+    }
+}
+
 QStringList presentLines(const report::Row& row, std::initializer_list<const char*> columns)
 {
     QStringList lines;
     for (const char* column : columns) {
-        if (!row.isNull(QLatin1String(column)))
-            lines << row.text(QLatin1String(column));
+        const QString text = row.text(QLatin1String(column));
+        if (!text.trimmed().isEmpty())
+            lines << text;
     }
     return lines;
+}
+
+QString presentWords(const report::Row& row, std::initializer_list<const char*> columns)
+{
+    QStringList words = presentLines(row, columns);
+    for (QString& word : words)
+        word = word.trimmed();
+    return words.join(QLatin1Char(' '));
+}
+
+QString initialledName(const report::Row& client)
+{
+    const QString first = client.text(QStringLiteral("FIRST")).trimmed();
+    QStringList words;
+    for (const QString& word : {client.text(QStringLiteral("TITLE")).trimmed(),
+                                first.isEmpty() ? QString() : first.left(1) + QLatin1Char('.'),
+                                client.text(QStringLiteral("SURNAME")).trimmed()}) {
+        if (!word.isEmpty())
+            words << word;
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+db::Connection& practiceConnection()
+{
+    return DataModule2->IBDatabase1;
 }
 
 QFont documentFont(int size, bool bold, bool italic)

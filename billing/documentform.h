@@ -79,8 +79,53 @@ struct InvoiceHeading {
               PracticeHeader::Address addressForm);
 };
 
-// The values of `columns` that are not null, in order (an address block).
+// The heading of the practice's own reports (aged debtors, statements,
+// summaries, reminders): the practice's name, the report's title, the print
+// date and, on the right, the practice's address.
+struct ReportHeading {
+    report::TextElement* practiceName = nullptr;
+    report::TextElement* title = nullptr;
+    report::TextElement* printDate = nullptr;
+    report::TextElement* practiceAddress = nullptr;
+    double designHeight = 0;
+
+    // Adds the heading to the top of the title band.
+    void design(report::Band& band, const QString& titleText);
+    // Fills the practice's part. On headed paper (INVHEADERP "0") the band
+    // starts EDITSIZE millimetres down the paper and the name and address,
+    // which the paper carries, are left off.
+    void fill(report::Band& band, const PracticeHeader& heading, PracticeHeader::Address addressForm);
+};
+
+// A column of a listing: its heading, where it prints, and a row's text.
+struct ReportColumn {
+    QString heading;
+    double left = 0, width = 0;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    std::function<QString(const report::Row&)> value;
+};
+// The texts of a row's column as they print: as it stands, as money, as a date.
+std::function<QString(const report::Row&)> textOf(const char* column);
+std::function<QString(const report::Row&)> moneyOf(const char* column);
+std::function<QString(const report::Row&)> dateOf(const char* column);
+// Adds the columns' headings to `header` (bold) at `top`, and their values
+// to `line` at its top, both in Arial 9 and 5 mm high; a column named in
+// `stretching` wraps and grows its line.
+void addColumns(report::Band& header, double top, report::Band& line, const std::vector<ReportColumn>& columns,
+                const QStringList& stretching = {});
+
+// The values of `columns` that are not null or blank, in order (an address
+// block: a blank line of the address prints no empty line).
 QStringList presentLines(const report::Row& row, std::initializer_list<const char*> columns);
+// Those values joined by blanks (a name: title, first name, surname).
+QString presentWords(const report::Row& row, std::initializer_list<const char*> columns);
+
+// A client as a letter's reference names them: title, the first name's
+// initial with a full stop, and surname ("Ms A. Ash").
+QString initialledName(const report::Row& client);
+
+// The practice's connection, which the documents read by default.
+db::Connection& practiceConnection();
 
 // Text helpers of the documents' design (Arial, the size, bold, italic).
 QFont documentFont(int size, bool bold = false, bool italic = false);
