@@ -19,6 +19,13 @@
 #include "billing/selecttreatment.h"
 #include "billing/treatmentsitems.h"
 #include "billing/add_payment.h"
+#include "billing/agedhealthdebtorsrep.h"
+#include "billing/ageddebtorsrep.h"
+#include "billing/groupageddebtorsrep.h"
+#include "billing/invoicereprint.h"
+#include "billing/invrem.h"
+#include "billing/patient_statement.h"
+#include "billing/selectinvoices.h"
 #include "clients/patdetails.h"
 #include "core/datamod.h"
 #include "core/main.h"
@@ -36,6 +43,7 @@ namespace {
 void attachInvoicingCommands(Tmainform& main);
 void attachPaymentCommands(Tmainform& main);
 void attachRunCommands(Tmainform& main);
+void attachDebtCommands(Tmainform& main);
 }  // namespace
 
 void attachCommands(Tmainform& main)
@@ -77,6 +85,7 @@ void attachCommands(Tmainform& main)
     attachInvoicingCommands(main);
     attachPaymentCommands(main);
     attachRunCommands(main);
+    attachDebtCommands(main);
 
     // "Invoice number search" of the side bar.
     main.SetCommandAction(QStringLiteral("InvoiceNumberSearchClick"), [&main] {
@@ -240,6 +249,46 @@ void attachRunCommands(Tmainform& main)
         document.ContractNumber = contract;
         showDocument(document, destination);
     };
+}
+
+// Getting paid: the reminders, the aged debtors, the re-prints of the
+// financial side bar, and the statement and invoice summary of the client
+// account page.
+void attachDebtCommands(Tmainform& main)
+{
+    main.SetCommandAction(QStringLiteral("InvoiceRemindersClick"), [&main] {
+        TInvoicereminders reminders(&main);
+        ui::execModal(reminders);
+    });
+    main.SetCommandAction(QStringLiteral("ReprintInvoicesClick"), [&main] {
+        TfrmInvoiceReprint reprint(&main);
+        ui::execModal(reprint);
+    });
+    const auto preview = [&main](auto report) {
+        return [&main, report] {
+            ui::BusyCursor busy;
+            auto document = report();
+            document->Preview(&main);
+        };
+    };
+    main.SetCommandAction(QStringLiteral("PrivateAgedDebtorsClick"), preview([] { return std::make_unique<TAgedDebts>(); }));
+    main.SetCommandAction(QStringLiteral("AgedHealthCoDebtsClick"),
+                          preview([] { return std::make_unique<TAgedhealthDebts>(); }));
+    main.SetCommandAction(QStringLiteral("GroupAgedDebtorsClick"),
+                          preview([] { return std::make_unique<TgroupAgedDebts>(); }));
+
+    main.SetCommandAction(QStringLiteral("AccountStatementClick"), [&main] {
+        TPatientStatement statement;
+        statement.StatementAccount = int(DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).asInteger());
+        statement.StatementShowTreatments =
+            ui::dialogs().question(QStringLiteral("Print treatments on report?"), ui::Buttons::YesNo) == ui::Answer::Yes;
+        statement.Preview(&main);
+    });
+    main.SetCommandAction(QStringLiteral("InvoiceSummaryClick"), [&main] {
+        TInvoiceSummary chooser(&main);
+        chooser.SummaryAccount = int(DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).asInteger());
+        ui::execModal(chooser);
+    });
 }
 
 }  // namespace
