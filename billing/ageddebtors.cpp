@@ -150,7 +150,7 @@ void AgedDebtorsReport::design()
     band.addRule(13.5, 0, kDocumentWidth);
 
     report::SubDetail& lines = band.addSubDetail([this](const report::Row& master) {
-        return std::make_unique<report::ListDataSource>(bands_[size_t(master.number())]);
+        return std::make_unique<report::ListDataSource>(std::move(bands_[size_t(master.number())]));
     });
     lines.printWhenEmpty = true;
     lines.detail.height = 5;
@@ -180,6 +180,7 @@ void AgedDebtorsReport::QuickRep1BeforePrint()
 {
     for (auto& rows : bands_)
         rows.clear();
+    listed_.clear();
     bandTotals_ = {};
     total_ = Money();
     try {
@@ -195,13 +196,12 @@ void AgedDebtorsReport::QuickRep1BeforePrint()
 void AgedDebtorsReport::readInvoices()
 {
     invoices.close();
-    invoices.open();
-    for (invoices.first(); !invoices.eof(); invoices.next()) {
-        report::Row row = report::currentRow(invoices);
+    for (report::Row& row : readRows(invoices)) {
         const size_t band = size_t(std::clamp(row.value(QStringLiteral("AGEBAND")).toInt(), 0, 2));
         const Money owedOnIt = balance(row);
         bandTotals_[band] += owedOnIt;
         total_ += owedOnIt;
+        listed_.push_back({row.value(QStringLiteral("INVNUMBER")).toInt(), int(band), owedOnIt});
         bands_[band].push_back(std::move(row));
     }
     invoices.close();

@@ -28,8 +28,14 @@ public:
     // the payer's name columns.
     static QString invoicesSql(DebtorKind kind);
 
-    // What was read for the last report: the rows of each band.
-    const std::array<std::vector<report::Row>, 3>& bands() const { return bands_; }
+    // What the last report listed: each invoice with its band and what is
+    // still owed on it, in the order printed.
+    struct Listed {
+        int invoice = 0;
+        int band = 0;
+        Money owed;
+    };
+    const std::vector<Listed>& listed() const { return listed_; }
 
 private:
     std::vector<ReportColumn> columns() const;
@@ -39,7 +45,8 @@ private:
 
     DebtorKind kind_;
     ReportHeading heading_;
-    std::array<std::vector<report::Row>, 3> bands_;
+    std::array<std::vector<report::Row>, 3> bands_;  // handed to the bands' lines as they print
+    std::vector<Listed> listed_;
     std::array<Money, 3> bandTotals_;
     Money total_;
 };

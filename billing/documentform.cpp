@@ -125,6 +125,16 @@ void ReportHeading::fill(report::Band& band, const PracticeHeader& heading, Prac
     printDate->text = ui::formatDate(QDate::currentDate());
 }
 
+std::vector<report::Row> readRows(db::Query& query)
+{
+    report::QueryDataSource source(query);
+    source.start();
+    std::vector<report::Row> rows;
+    for (report::Row row; source.next(row);)
+        rows.push_back(std::move(row));
+    return rows;
+}
+
 std::function<QString(const report::Row&)> textOf(const char* column)
 {
     return [column](const report::Row& row) { return row.text(QLatin1String(column)); };

@@ -97,6 +97,10 @@ struct ReportHeading {
     void fill(report::Band& band, const PracticeHeader& heading, PracticeHeader::Address addressForm);
 };
 
+// Every row of a dataset (opened when closed), read once from the first;
+// the rows share one set of column names.
+std::vector<report::Row> readRows(db::Query& query);
+
 // A column of a listing: its heading, where it prints, and a row's text.
 struct ReportColumn {
     QString heading;

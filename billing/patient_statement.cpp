@@ -123,10 +123,9 @@ void TPatientStatement::designSection(Section section, const QString& heading,
     lines.header.height = 15;
     documentText(lines.header, QRectF(0, 3, kWidth, 6), documentFont(11, true)).text = heading;
     lines.detail.height = 5;
-    QStringList headings;
-    for (const billing::ReportColumn& column : columns)
-        headings << column.heading;
-    billing::addColumns(lines.header, 9, lines.detail, columns, headings);
+    // The free texts wrap; figures, dates and codes fit their columns.
+    billing::addColumns(lines.header, 9, lines.detail, columns,
+                        {QStringLiteral("Event"), QStringLiteral("Practitioner"), QStringLiteral("Received from")});
     lines.header.addRule(14.5, 0, kWidth);
     lines.footer.height = 2 + 5 * double(footer.size());
     lines.footer.addRule(0.5, 0, kWidth);
@@ -140,12 +139,9 @@ void TPatientStatement::designSection(Section section, const QString& heading,
 
 std::vector<report::Row> TPatientStatement::read(db::Query& query)
 {
-    std::vector<report::Row> rows;
     query.close();
     query.setParam(QStringLiteral("account"), StatementAccount);
-    query.open();
-    for (query.first(); !query.eof(); query.next())
-        rows.push_back(report::currentRow(query));
+    std::vector<report::Row> rows = billing::readRows(query);
     query.close();
     return rows;
 }

@@ -21,7 +21,13 @@ class Columns {
 public:
     explicit Columns(QStringList names);
     const QStringList& names() const { return names_; }
-    int indexOf(const QString& name) const { return index_.value(name.toUpper(), -1); }
+    int indexOf(const QString& name) const
+    {
+        // Most names are asked for as the columns are called (upper case):
+        // found without making an upper-case copy.
+        const auto found = index_.constFind(name);
+        return found != index_.constEnd() ? *found : index_.value(name.toUpper(), -1);
+    }
 
 private:
     QStringList names_;

@@ -19,10 +19,16 @@ QPaintDevice* Measure::referenceDevice()
 
 const QFontMetricsF& Measure::metrics(const QFont& font)
 {
+    // Most texts of a report share a few fonts: the last one's metrics are
+    // found without making the font's key.
+    if (last_ && font == lastFont_)
+        return *last_;
     const QString key = font.key();
     auto found = metrics_.find(key);
     if (found == metrics_.end())
         found = metrics_.insert(key, QFontMetricsF(font, &device_));
+    lastFont_ = font;
+    last_ = &*found;
     return *found;
 }
 
@@ -38,6 +44,9 @@ double Measure::width(const QFont& font, const QString& text)
 
 QStringList Measure::lines(const QFont& font, const QString& text, double wrapWidth)
 {
+    // Most texts of a listing are one line in a box: nothing to break.
+    if (wrapWidth <= 0 && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return QStringList{text};
     QString normal = text;
     normal.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -47,8 +56,11 @@ QStringList Measure::lines(const QFont& font, const QString& text, double wrapWi
 
     QStringList result;
     const double widthPixels = toPixels(wrapWidth);
+    const QFontMetricsF& fontMetrics = metrics(font);
     for (const QString& paragraph : paragraphs) {
-        if (paragraph.isEmpty() || metrics(font).horizontalAdvance(paragraph) <= widthPixels) {
+        // A short text fits without measuring it: no character is wider than the widest.
+        const bool surelyFits = double(paragraph.size()) * fontMetrics.maxWidth() <= widthPixels;
+        if (surelyFits || fontMetrics.horizontalAdvance(paragraph) <= widthPixels) {
             result << paragraph;
             continue;
         }

@@ -35,6 +35,8 @@ private:
 
     QImage device_;
     QHash<QString, QFontMetricsF> metrics_;
+    QFont lastFont_;
+    const QFontMetricsF* last_ = nullptr;
 };
 
 }  // namespace report

@@ -140,19 +140,12 @@ std::map<int, Money> remindedOwed(Accounts& p)
     return owed;
 }
 
-// What an aged debtors report lists: invoice number to its band and balance.
-struct Listed {
-    int band;
-    Money owed;
-};
-std::map<int, Listed> listed(const billing::AgedDebtorsReport& report)
+// What an aged debtors report listed, by invoice number.
+std::map<int, billing::AgedDebtorsReport::Listed> listed(const billing::AgedDebtorsReport& report)
 {
-    std::map<int, Listed> invoices;
-    for (int band = 0; band < 3; ++band) {
-        for (const report::Row& row : report.bands()[size_t(band)])
-            invoices[row.value(u"INVNUMBER"_s).toInt()] =
-                Listed{band, Money::fromVariant(row.value(u"INVOICETOTAL"_s)) - Money::fromVariant(row.value(u"PARTPAID"_s))};
-    }
+    std::map<int, billing::AgedDebtorsReport::Listed> invoices;
+    for (const billing::AgedDebtorsReport::Listed& line : report.listed())
+        invoices[line.invoice] = line;
     return invoices;
 }
 
@@ -182,7 +175,7 @@ private slots:
 
         TAgedDebts privateReport(p.conn());
         const report::Document privateDocument = privateReport.Prepare();
-        const std::map<int, Listed> privates = listed(privateReport);
+        const std::map<int, billing::AgedDebtorsReport::Listed> privates = listed(privateReport);
         QCOMPARE(privates.size(), size_t(2));  // 105 is too young; 103, 104 and the contract's are not owed here
         QCOMPARE(privates.at(101).band, 0);
         QCOMPARE(privates.at(101).owed, reminded.at(101));
@@ -193,7 +186,7 @@ private slots:
 
         TAgedhealthDebts healthReport(p.conn());
         const report::Document healthDocument = healthReport.Prepare();
-        const std::map<int, Listed> health = listed(healthReport);
+        const std::map<int, billing::AgedDebtorsReport::Listed> health = listed(healthReport);
         QCOMPARE(health.size(), size_t(1));
         QCOMPARE(health.at(201).band, 2);
         QCOMPARE(health.at(201).owed, reminded.at(201));
@@ -204,7 +197,7 @@ private slots:
         // what was paid in part, as the others do.
         TgroupAgedDebts groupReport(p.conn());
         const report::Document groupDocument = groupReport.Prepare();
-        const std::map<int, Listed> groups = listed(groupReport);
+        const std::map<int, billing::AgedDebtorsReport::Listed> groups = listed(groupReport);
         QCOMPARE(groups.size(), size_t(1));
         QCOMPARE(groups.at(301).owed, reminded.at(301));
         QVERIFY2(hasText(groupDocument, u"Total: £25.00"_s), qPrintable(groupDocument.toText()));
@@ -274,7 +267,7 @@ private slots:
         p.commit();
         TAgedDebts report(p.conn());
         const report::Document document = report.Prepare();
-        const std::map<int, Listed> invoices = listed(report);
+        const std::map<int, billing::AgedDebtorsReport::Listed> invoices = listed(report);
         QCOMPARE(invoices.count(900) ? invoices.at(900).band : -1, band);
         // Every band prints its heading and its total, an empty one too.
         for (const QString& heading : {u"30 - 60 days"_s, u"61 - 90 days"_s, u"Over 90"_s})
