@@ -3,8 +3,10 @@
 #include "admin/banner.h"
 #include "billing/accountcommands.h"
 #include "billing/add_payment.h"
+#include "billing/ageddebtorsrep.h"
 #include "billing/commands.h"
 #include "billing/invrun.h"
+#include "billing/patient_statement.h"
 #include "billing/qrmdform.h"
 #include "billing/showinvoices.h"
 #include "billing/selecttreatment.h"
@@ -1389,6 +1391,86 @@ private:
     std::unique_ptr<TPatientNotes> window_;
 };
 
+// ---------------------------------------------------------------- G. getting paid
+
+// The financial side bar's "Private Aged Debtors": the report reads the
+// practice's details and the unpaid private invoices a month old and more,
+// lays them out by age and shows them in the preview window, painted.
+class AgedDebtorsScenario : public Scenario {
+public:
+    explicit AgedDebtorsScenario(BareDatabase& bare)
+        : transaction_(bare.connection),
+          config_(bare, transaction_, QStringLiteral("select * from CONFIG")),
+          invoices_(bare, transaction_, billing::AgedDebtorsReport::invoicesSql(billing::DebtorKind::Private))
+    {
+        transaction_.setReadOnly(true);
+    }
+    QString name() const override { return QStringLiteral("G1 aged debtors, private"); }
+    void program() override
+    {
+        TAgedDebts report;
+        report::PreviewWindow window(report.Prepare());
+        window.show();
+        paintNow(window);
+    }
+    // The same rows in a read-only transaction of their own.
+    void bare() override
+    {
+        transaction_.start();
+        config_.read({}, 1);
+        invoices_.readWith({}, AllRows);
+        transaction_.commit();
+    }
+
+private:
+    db::Transaction transaction_;
+    BareQuery config_, invoices_;
+};
+
+// The account page's statement for the busiest client, with the treatments:
+// the client's treatments, invoices and payments with their sums and the
+// balance, laid out and shown in the preview window, painted.
+class StatementScenario : public Scenario {
+public:
+    StatementScenario(BareDatabase& bare, int account)
+        : account_(account),
+          transaction_(bare.connection),
+          config_(bare, transaction_, QStringLiteral("select * from CONFIG")),
+          client_(bare, transaction_, TPatientStatement(bare.connection).Patient_Search.sql()),
+          treatments_(bare, transaction_, TPatientStatement(bare.connection).treatments.sql()),
+          invoices_(bare, transaction_, TPatientStatement(bare.connection).invoices.sql()),
+          payments_(bare, transaction_, TPatientStatement(bare.connection).payments.sql()),
+          balance_(bare, transaction_, QStringLiteral("execute procedure PATBALANCE(:account)"))
+    {
+        transaction_.setReadOnly(true);
+    }
+    QString name() const override { return QStringLiteral("G2 statement of the busiest client"); }
+    void program() override
+    {
+        TPatientStatement statement;
+        statement.StatementAccount = account_;
+        report::PreviewWindow window(statement.Prepare());
+        window.show();
+        paintNow(window);
+    }
+    // The same rows in a read-only transaction of their own.
+    void bare() override
+    {
+        transaction_.start();
+        config_.read({}, 1);
+        client_.read(account_, 1);
+        for (BareQuery* rows : {&treatments_, &invoices_, &payments_})
+            rows->read(account_, AllRows);
+        balance_.execute(account_);
+        transaction_.commit();
+    }
+
+private:
+    int account_;
+    db::Transaction transaction_;
+    BareQuery config_, client_, treatments_, invoices_, payments_, balance_;
+};
+
 }  // namespace
 
 std::vector<Figure> runScenarios(const QString& practice, int repeats, const QString& only,
@@ -1452,6 +1534,10 @@ std::vector<Figure> runScenarios(const QString& practice, int repeats, const QSt
     run(privateRun);
     CaseNotesScenario caseNotes(bare, facts.busiestClient);
     run(caseNotes);
+    AgedDebtorsScenario agedDebtors(bare);
+    run(agedDebtors);
+    StatementScenario statement(bare, facts.busiestClient);
+    run(statement);
     runDataLayerScenarios(practice, run);
     if (QStringLiteral("L").startsWith(only) || only.startsWith(QStringLiteral("L")))
         runListingScenarios(practice, run);
