@@ -200,8 +200,11 @@ void TDataModule2::setupQueries()
 
 void TDataModule2::setupInvoiceFields()
 {
+    // A contract's invoices carry the contract's number, which may also be a
+    // client's: they are followed on the contract screen, never here.
     getinvoices.setSQL(QStringLiteral(
-        "select * from invoice where accnumber = :account plan (invoice index (invoiceaccnumber))"));
+        "select * from invoice where accnumber = :account and iscontractinv is distinct from '1' "
+        "plan (invoice index (invoiceaccnumber))"));
     // The account is part of every new invoice: an invoice never belongs to no account.
     QStringList insertColumns = QStringList{QStringLiteral("ACCNUMBER")} + InvoiceColumns + WriteOffColumns +
                                 QStringList{QStringLiteral("IDCODE")};
@@ -253,7 +256,9 @@ void TDataModule2::setupInvoiceFields()
 
 void TDataModule2::setupPaymentFields()
 {
-    getpayments.setSQL(QStringLiteral("select * from PAYMENT where accnumber = :account"));
+    getpayments.setSQL(QStringLiteral(
+        "select * from PAYMENT where accnumber = :account and not exists "
+        "(select 1 from INVOICE i where i.INVNUMBER = PAYMENT.INVNUMBER and i.ISCONTRACTINV = '1')"));
     const QStringList written = {QStringLiteral("PAYTYPE"),   QStringLiteral("INVNUMBER"), QStringLiteral("PAYDATE"),
                                  QStringLiteral("PAYAMOUNT"), QStringLiteral("PAYOVER"),   QStringLiteral("METHODPAY"),
                                  QStringLiteral("CHEQUENUM"), QStringLiteral("PAYFROM")};

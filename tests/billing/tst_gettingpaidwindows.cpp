@@ -10,6 +10,7 @@
 #include "billing/reprintinvoices.h"
 #include "billing/selectinvoices.h"
 #include "core/commands.h"
+#include "core/datamod.h"
 #include "core/main.h"
 #include "platform/grid/datagrid.h"
 #include "platform/report/output.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QtTest>
@@ -37,7 +39,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Ann (account 1) owes invoice 101 (40 days old) and paid 102; contract 1,
-// County Council, owes 401 (20 days old); one invoice comment.
+// County Council, owes 401 (20 days old) and paid 20 on it; one invoice
+// comment.
 class Practice : public testing::ProgramPractice {
 public:
     Practice()
@@ -54,6 +57,8 @@ public:
               "values (2, 1, 102, current_date - 41, 'Massage', 30)"_s,
               u"insert into invoice (invnumber, accnumber, dat_, iscontractinv, contractamount) "
               "values (401, 1, current_date - 20, '1', 100)"_s,
+              u"insert into payment (paynumber, accnumber, invnumber, paydate, payamount) "
+              "values (1, 1, 401, current_date, 20)"_s,
               u"insert into invcom (invcomnum, descrip) values (7, 'Please pay now')"_s,
               u"execute procedure RESETGENS"_s,
           })
@@ -138,6 +143,18 @@ private slots:
         p.run(handler);
         QCOMPARE(drivers.shown(), QStringList{window});
         QVERIFY2(text.contains(shows), qPrintable(text));
+    }
+
+    // The client account page of the client who shares the contract's
+    // number shows the client's invoices and payments, not the contract's.
+    void accountPageLeavesTheContractOut()
+    {
+        Practice p;
+        p.makeCurrent(1);
+        mainform->PageControl1->setCurrentIndex(Tmainform::AccountPage);
+        QCOMPARE(DataModule2->getinvoices.recordCount(), 2);
+        QVERIFY(!DataModule2->getinvoices.locate(u"INVNUMBER"_s, {401}));
+        QCOMPARE(DataModule2->getpayments.recordCount(), 0);
     }
 
     // Fetched over 0 to 60 days: Ann's invoice and the contract's, not the
