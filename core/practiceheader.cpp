@@ -29,8 +29,9 @@ QString PracticeHeader::missingText()
 QStringList PracticeHeader::addressLines(Address form) const
 {
     QStringList lines;
+    // A line left blank prints no empty line.
     auto add = [&](const QString& label, const char* column) {
-        if (!isNull(QLatin1String(column)))
+        if (!text(QLatin1String(column)).trimmed().isEmpty())
             lines << label + text(QLatin1String(column));
     };
     for (const char* column : {"PRACADD1", "PRACADD2", "PRACADD3", "PRACADD4", "PRACPCODE"})

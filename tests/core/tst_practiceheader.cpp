@@ -43,6 +43,16 @@ private slots:
         QCOMPARE(header(practice).addressLines(PracticeHeader::Address(form)), lines);
     }
 
+    // A blank line of the address prints no empty line.
+    void blankAddressLinesLeftOut()
+    {
+        QVariantMap blank = practice;
+        blank.insert("PRACADD2", "  ");
+        blank.insert("EMAIL", "");
+        QCOMPARE(header(blank).addressLines(PracticeHeader::Address::Plain),
+                 (QStringList{"1 Mill Lane", "BA1 1AA", "100200", "100201"}));
+    }
+
     void nameLook_data()
     {
         QTest::addColumn<QVariant>("position");
