@@ -19,6 +19,14 @@ void ShowColumns(grid::DataGrid& grid, const std::vector<std::pair<const char*, 
     }
 }
 
+void ShowAsMoney(db::Query& list, std::initializer_list<const char*> fields)
+{
+    for (const char* name : fields) {
+        if (db::Field* field = list.findField(QLatin1String(name)))
+            field->setCurrency(true);
+    }
+}
+
 void UsePlainRowColours(grid::DataGrid& grid)
 {
     const GridColours colours = mainform ? mainform->gridColours() : GridColours{Qt::white, {}, {}, {}, Qt::black};

@@ -155,6 +155,7 @@ void TInvoicereminders::showColumns()
                                {"AMOUNT", "Invoice Amount"},
                                {"NAME", "Group"},
                                {"CONTRACTNAME", "Contract"}});
+    ShowAsMoney(invoicelist, {"PARTPAID", "AMOUNT"});
 }
 
 void TInvoicereminders::FetchClick()

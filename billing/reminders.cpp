@@ -8,11 +8,10 @@ namespace billing {
 QString reminderListSql()
 {
     return QStringLiteral(
-               "select i.INVNUMBER, i.INVCOMNUM, i.DATEPAID, i.ISGROUPINV, i.ISHEALTHINV, i.ISCONTRACTINV, i.DAT_, "
-               "coalesce(i.PARTPAID, 0) as PARTPAID, ") +
+               "select i.INVNUMBER, i.ACCNUMBER, p.FIRST, p.SURNAME, i.DAT_, coalesce(i.PARTPAID, 0) as PARTPAID, ") +
            InvoiceAmountSql +
-           QStringLiteral(" as AMOUNT, i.ACCNUMBER, p.FIRST, p.SURNAME, p.COMNUMBER, g.NAME, c.NAME as CONTRACTNAME "
-                          "from INVOICE i ") +
+           QStringLiteral(" as AMOUNT, g.NAME, c.NAME as CONTRACTNAME, i.INVCOMNUM, i.DATEPAID, i.ISGROUPINV, "
+                          "i.ISHEALTHINV, i.ISCONTRACTINV, p.COMNUMBER from INVOICE i ") +
            PayerJoinsSql +
            QStringLiteral(
                "where i.DATEPAID is null and i.WRITTENOFF is distinct from '1' "

@@ -93,11 +93,12 @@ TfrmReprintInvoices::TfrmReprintInvoices(QWidget* parent)
     using billing::InvoiceAmountSql;
     using billing::PayerJoinsSql;
     IBQuery1.setSQL(
-        QStringLiteral("select i.INVNUMBER, i.INVCOMNUM, i.ISGROUPINV, i.ISHEALTHINV, i.ISCONTRACTINV, i.DAT_, "
-                       "coalesce(i.PARTPAID, 0) as PARTPAID, i.DATEPAID, ") +
-        InvoiceAmountSql + QStringLiteral(" as AMOUNT, i.ACCNUMBER, p.FIRST, p.SURNAME, p.COMNUMBER, g.NAME, ") +
-        QStringLiteral("h.NAME as NAME1, c.NAME as CONTRACTNAME, ") + AccountFoundSql +
-        QStringLiteral(" as ACCOUNTFOUND from INVOICE i ") + PayerJoinsSql +
+        QStringLiteral("select i.INVNUMBER, i.ACCNUMBER, i.DAT_, p.FIRST, p.SURNAME, g.NAME, h.NAME as NAME1, "
+                       "c.NAME as CONTRACTNAME, i.ISGROUPINV, i.ISHEALTHINV, ") +
+        InvoiceAmountSql +
+        QStringLiteral(" as AMOUNT, coalesce(i.PARTPAID, 0) as PARTPAID, i.DATEPAID, i.ISCONTRACTINV, i.INVCOMNUM, "
+                       "p.COMNUMBER, ") +
+        AccountFoundSql + QStringLiteral(" as ACCOUNTFOUND from INVOICE i ") + PayerJoinsSql +
         QStringLiteral("left join HEALTHCO h on h.COMNUMBER = p.COMNUMBER "
                        "where i.DAT_ between :date1 and :date2 and i.WRITTENOFF is distinct from '1' "
                        "order by i.INVNUMBER"));
@@ -159,6 +160,7 @@ void TfrmReprintInvoices::showColumns()
                                {"AMOUNT", "Total"},
                                {"PARTPAID", "Part paid"},
                                {"DATEPAID", "Date Paid"}});
+    ShowAsMoney(IBQuery1, {"AMOUNT", "PARTPAID"});
 }
 
 void TfrmReprintInvoices::showEvent(QShowEvent* event)

@@ -17,7 +17,7 @@ TInvoiceSummary::TInvoiceSummary(QWidget* parent)
 {
     // A contract's invoices carry the contract's number, which may also be a
     // client's: they are never this client's.
-    IBQuery1.setSQL(QStringLiteral("select invnumber, dat_, partpaid, invoicetotal from invoice "
+    IBQuery1.setSQL(QStringLiteral("select invnumber, dat_, invoicetotal, partpaid from invoice "
                                    "where accnumber = :account and iscontractinv is distinct from '1' "
                                    "order by dat_, invnumber"));
     IBQuery1.beforeOpen = [this](db::Query&) { IBTransaction1.ensureStarted(); };
@@ -66,6 +66,7 @@ void TInvoiceSummary::showColumns()
                                {"DAT_", "Date"},
                                {"INVOICETOTAL", "Invoice Amount"},
                                {"PARTPAID", "Part paid"}});
+    ShowAsMoney(IBQuery1, {"INVOICETOTAL", "PARTPAID"});
 }
 
 void TInvoiceSummary::showEvent(QShowEvent* event)
