@@ -414,12 +414,17 @@ private slots:
         QCOMPARE(invoice::typeText(report::Row::fromMap({{u"ISHEALTHINV"_s, u"1"_s}})), u"Health Co."_s);
     }
 
-    // A client deleted since: the statement and the summary say so and show
+    // A client deleted since: the debtors report still lists what is owed
+    // and says whose it was; the statement and the summary say so and show
     // nothing; a reprint passes the invoice over and says so.
     void deletedClient()
     {
         Accounts p;
         p.elsewhere(u"delete from PATPER where ACCNUMBER = 2"_s);
+        TAgedhealthDebts debtors(p.conn());
+        const report::Document owed = debtors.Prepare();
+        QVERIFY2(hasText(owed, u"Account 2 no longer exists"_s), qPrintable(owed.toText()));
+        QCOMPARE(listed(debtors).at(201).owed, pounds(86));
         ScriptedDialogs dialogs;
         report::PrintHandler previous = report::setPrintHandler([](const report::Document&, const QString&) {});
         TPatientStatement statement(p.conn());
