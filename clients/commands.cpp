@@ -4,6 +4,7 @@
 
 #include "clients/actived.h"
 #include "clients/addclient.h"
+#include "clients/episodecommands.h"
 #include "clients/frmpatientnotes.h"
 #include "clients/kestrixzoom.h"
 #include "clients/newpatsearch.h"
@@ -27,6 +28,7 @@ void attachCommands(Tmainform& main)
     main.SetCommandAction(QStringLiteral("EnterPatientNotesClick"), [] { OpenPatientNotes(); });
     TWPDiary::OpenPatientNotes = [] { ::OpenPatientNotes(); };
     attachRegisters(main);
+    attachEpisodeWindows(main);
     // The toolbar's and the side bar's "Search for client".
     main.SetCommandAction(QStringLiteral("ToolButton25Click"), [] { SearchForClient(); });
     main.SetCommandAction(QStringLiteral("ToolButton36Click"), [&main] {

@@ -10,35 +10,24 @@
 
 namespace clients {
 
-namespace {
-
-template <class Window>
-void open()
-{
-    Window window(mainform);
-    ui::execModal(window);
-}
-
-}  // namespace
-
 void attachRegisters(Tmainform& main)
 {
     // The Tables menu.
-    main.SetCommandAction(QStringLiteral("Consultants1Click"), open<TAddcons>);
-    main.SetCommandAction(QStringLiteral("Edit21Click"), open<TGPEditForm>);
-    main.SetCommandAction(QStringLiteral("Edit20Click"), open<TEditGroups>);
-    main.SetCommandAction(QStringLiteral("Edit22Click"), open<TEditHealthco>);
-    main.SetCommandAction(QStringLiteral("Edit19Click"), open<TEdit_Physios>);
-    main.SetCommandAction(QStringLiteral("Referrals1Click"), open<Treferralsform>);
+    main.SetCommandAction(QStringLiteral("Consultants1Click"), openWindow<TAddcons>);
+    main.SetCommandAction(QStringLiteral("Edit21Click"), openWindow<TGPEditForm>);
+    main.SetCommandAction(QStringLiteral("Edit20Click"), openWindow<TEditGroups>);
+    main.SetCommandAction(QStringLiteral("Edit22Click"), openWindow<TEditHealthco>);
+    main.SetCommandAction(QStringLiteral("Edit19Click"), openWindow<TEdit_Physios>);
+    main.SetCommandAction(QStringLiteral("Referrals1Click"), openWindow<Treferralsform>);
     // The Groups and Health Co. pages.
-    main.SetCommandAction(QStringLiteral("AddGroupClick"), open<TAdd_Group>);
-    main.SetCommandAction(QStringLiteral("AddHealthCompanyClick"), open<TAddHealthCo>);
+    main.SetCommandAction(QStringLiteral("AddGroupClick"), openWindow<TAdd_Group>);
+    main.SetCommandAction(QStringLiteral("AddHealthCompanyClick"), openWindow<TAddHealthCo>);
     // The client form's buttons beside its lookup boxes.
-    TPatientDetails::OpenEditGroups = open<TEditGroups>;
-    TPatientDetails::OpenEditHealthco = open<TEditHealthco>;
-    TPatientDetails::OpenGPEditForm = open<TGPEditForm>;
-    TPatientDetails::OpenAddcons = open<TAddcons>;
-    TPatientDetails::OpenEdit_Physios = open<TEdit_Physios>;
+    TPatientDetails::OpenEditGroups = openWindow<TEditGroups>;
+    TPatientDetails::OpenEditHealthco = openWindow<TEditHealthco>;
+    TPatientDetails::OpenGPEditForm = openWindow<TGPEditForm>;
+    TPatientDetails::OpenAddcons = openWindow<TAddcons>;
+    TPatientDetails::OpenEdit_Physios = openWindow<TEdit_Physios>;
     // "Select a different Consultant?" of the consultant letter.
     letters::SelectConsultant = PickConsultant;
 }

@@ -419,7 +419,7 @@ bool TRegisterEditor::saveNow()
             showBox(description_.saveErrorBox, db::errorText(e));
         }
     }
-    if (saved) {
+    if (saved && description_.lookup) {
         try {
             refreshSharedList(DataModule2->*description_.lookup);
         } catch (const std::exception& e) {

@@ -6,10 +6,12 @@
 // windows differ only where a register needs something of its own.
 
 #include "core/datamod.h"
+#include "core/main.h"
 #include "platform/db/navigator.h"
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/modal.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -47,8 +49,9 @@ struct RegisterDescription {
     std::vector<const char*> written;
     std::vector<const char*> alsoModified = {};
     std::vector<RegisterColumn> columns;
-    // The shared list of the main data module the client forms pick from.
-    db::Query TDataModule2::*lookup;
+    // The shared list of the main data module the client forms pick from;
+    // null for a list no shared list shows.
+    db::Query TDataModule2::*lookup = nullptr;
     // The settings key path the grid's layout is kept under; null: none kept.
     const char* layoutKey = nullptr;
     const char* helpTopic = nullptr;  // null: no help page
@@ -185,6 +188,15 @@ public:
 };
 
 namespace clients {
+
+// Opens a window of `Window`'s class over the main window, modally, and
+// frees it when it closes.
+template <class Window>
+void openWindow()
+{
+    Window window(mainform);
+    ui::execModal(window);
+}
 
 // Gives the registers' windows to the Tables menu, the Groups and Health
 // Co. pages, the client form's register buttons and the consultant letter.

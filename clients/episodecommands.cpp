@@ -1,0 +1,53 @@
+// Where the windows of an episode's end are opened from.
+
+#include "clients/episodecommands.h"
+
+#include "clients/diageditor.h"
+#include "clients/occodeseditor.h"
+#include "clients/outcomeoptions.h"
+#include "clients/outoptswiz.h"
+#include "core/datamod.h"
+#include "core/main.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/modal.h"
+
+namespace clients {
+
+namespace {
+
+// The current client's row; says so when there is none.
+db::Query* currentClient()
+{
+    db::Query& client = DataModule2->Patient_search;
+    if (client.isOpen() && client.currentRow() >= 0)
+        return &client;
+    ui::dialogs().info(QStringLiteral("Please search for a patient"));
+    return nullptr;
+}
+
+}  // namespace
+
+void OpenEpisodeWizard()
+{
+    const db::Query* client = currentClient();
+    if (!client)
+        return;
+    const auto value = [client](const char* column) { return client->field(QLatin1String(column)); };
+    TOutcomeForm wizard(mainform);
+    wizard.WizardAccount = int(value("ACCNUMBER").asInteger());
+    wizard.WizardEpisode = int(value("EPISODE").asInteger());
+    wizard.WizardClientName = value("FIRST").asString() + QLatin1Char(' ') + value("SURNAME").asString();
+    ui::execModal(wizard);
+}
+
+void attachEpisodeWindows(Tmainform& main)
+{
+    // The Tables menu.
+    main.SetCommandAction(QStringLiteral("Edit23Click"), openWindow<TDiagnosisEditor>);
+    main.SetCommandAction(QStringLiteral("OCPPPCodeseditor1Click"), openWindow<Tocpppcodeeditor>);
+    main.SetCommandAction(QStringLiteral("OutcomeMeasurementsEditor1Click"), openWindow<TOutcomeEditor>);
+    // The events page.
+    main.SetCommandAction(QStringLiteral("AssignOutcomeClick"), OpenEpisodeWizard);
+}
+
+}  // namespace clients
