@@ -3,9 +3,11 @@
 #include "clients/episodecommands.h"
 
 #include "clients/diageditor.h"
+#include "clients/diagrev.h"
 #include "clients/occodeseditor.h"
 #include "clients/outcomeoptions.h"
 #include "clients/outoptswiz.h"
+#include "clients/patdiagn.h"
 #include "core/datamod.h"
 #include "core/main.h"
 #include "platform/ui/dialogs.h"
@@ -23,6 +25,17 @@ db::Query* currentClient()
         return &client;
     ui::dialogs().info(QStringLiteral("Please search for a patient"));
     return nullptr;
+}
+
+// A window about the current client, given the client's row.
+template <class Window>
+void openForClient()
+{
+    if (db::Query* client = currentClient()) {
+        Window window(mainform);
+        window.patperdatasource = client;
+        ui::execModal(window);
+    }
 }
 
 }  // namespace
@@ -46,6 +59,9 @@ void attachEpisodeWindows(Tmainform& main)
     main.SetCommandAction(QStringLiteral("Edit23Click"), openWindow<TDiagnosisEditor>);
     main.SetCommandAction(QStringLiteral("OCPPPCodeseditor1Click"), openWindow<Tocpppcodeeditor>);
     main.SetCommandAction(QStringLiteral("OutcomeMeasurementsEditor1Click"), openWindow<TOutcomeEditor>);
+    // The side bar's "Client Details" and "Loaned Items" pages.
+    main.SetCommandAction(QStringLiteral("GiveDiagnosisClick"), openForClient<TPatientDiagnoses>);
+    main.SetCommandAction(QStringLiteral("ViewPatientDiagnosesClick"), openForClient<TDiagnosisReview>);
     // The events page.
     main.SetCommandAction(QStringLiteral("AssignOutcomeClick"), OpenEpisodeWizard);
 }
