@@ -4,6 +4,7 @@
 
 #include "clients/diageditor.h"
 #include "clients/diagrev.h"
+#include "clients/loanmanager.h"
 #include "clients/occodeseditor.h"
 #include "clients/outcomeoptions.h"
 #include "clients/outoptswiz.h"
@@ -62,6 +63,7 @@ void attachEpisodeWindows(Tmainform& main)
     // The side bar's "Client Details" and "Loaned Items" pages.
     main.SetCommandAction(QStringLiteral("GiveDiagnosisClick"), openForClient<TPatientDiagnoses>);
     main.SetCommandAction(QStringLiteral("ViewPatientDiagnosesClick"), openForClient<TDiagnosisReview>);
+    main.SetCommandAction(QStringLiteral("LendAnItemClick"), LendAnItem);
     // The events page.
     main.SetCommandAction(QStringLiteral("AssignOutcomeClick"), OpenEpisodeWizard);
 }

@@ -257,7 +257,8 @@ QList<Command> commandTable()
         sidebar("sidebar|Financial|Practitioner Treatments", 7),
         sidebar("sidebar|Financial|Selected date practitioner treatments", 8),
         sidebar("sidebar|Financial|Item Usage Report", 10),
-        sidebar("sidebar|Loaned Items|Lend an item", 0),
+        needing(sidebar("sidebar|Loaned Items|Lend an item", 0, "LendAnItemClick"), Needs::Client,
+                QStringLiteral("Please search for a patient before lending an item")),
 
         // Side bars of the client pages
         sidebar("pagebar|Treatment Options|Give Treatment", 0, "SpeedButton1Click"),
