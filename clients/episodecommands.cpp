@@ -6,6 +6,7 @@
 #include "clients/diagrev.h"
 #include "clients/loanmanager.h"
 #include "clients/occodeseditor.h"
+#include "clients/ocppp.h"
 #include "clients/outcomeoptions.h"
 #include "clients/outoptswiz.h"
 #include "clients/patdiagn.h"
@@ -63,6 +64,7 @@ void attachEpisodeWindows(Tmainform& main)
     // The side bar's "Client Details" and "Loaned Items" pages.
     main.SetCommandAction(QStringLiteral("GiveDiagnosisClick"), openForClient<TPatientDiagnoses>);
     main.SetCommandAction(QStringLiteral("ViewPatientDiagnosesClick"), openForClient<TDiagnosisReview>);
+    main.SetCommandAction(QStringLiteral("OcpppFormClick"), OpenOcpppForm);
     main.SetCommandAction(QStringLiteral("LendAnItemClick"), LendAnItem);
     // The events page.
     main.SetCommandAction(QStringLiteral("AssignOutcomeClick"), OpenEpisodeWizard);

@@ -241,7 +241,7 @@ QList<Command> commandTable()
         sidebar("sidebar|Client Details|Patient Notes", 8, "EnterPatientNotesClick"),
         sidebar("sidebar|Client Details|Give Diagnosis", 1, "GiveDiagnosisClick"),
         sidebar("sidebar|Client Details|View Patient Diagnoses", 2, "ViewPatientDiagnosesClick"),
-        sidebar("sidebar|Client Details|OCPPP Outcome Measurement Form", 4),
+        sidebar("sidebar|Client Details|OCPPP Outcome Measurement Form", 4, "OcpppFormClick"),
         sidebar("sidebar|Client Details|Picture Form", 6),
         sidebar("sidebar|Client Details|Attach document", 5),
         sidebar("sidebar|Client Details|View attached documents", 7),
