@@ -19,6 +19,7 @@ const RegisterDescription& DiagnosisDictionary()
 TDiagnosisEditor::TDiagnosisEditor(QWidget* parent) : TRegisterEditor(DiagnosisDictionary(), parent)
 {
     ExitButton = new QPushButton(QStringLiteral("Exit"));
+    ExitButton->setAutoDefault(false);  // Enter in a cell does not close the editor
     connect(ExitButton, &QPushButton::clicked, this, &QDialog::accept);
     addButton(ExitButton);
 }

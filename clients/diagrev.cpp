@@ -17,7 +17,9 @@ TDiagnosisReview::TDiagnosisReview(QWidget* parent)
       IBTransaction1(DataModule2->IBDatabase1),
       IBQuery1(DataModule2->IBDatabase1, &IBTransaction1)
 {
-    IBQuery1.setSQL(QStringLiteral("select * from patdiag where accnumber = :account"));
+    // In the order the grid shows them.
+    IBQuery1.setSQL(QStringLiteral("select diagdate, diagnosis, homecode, code, episode, diagnumber, accnumber "
+                                   "from patdiag where accnumber = :account"));
     IBQuery1.setDeleteSQL(QStringLiteral("delete from patdiag where DIAGNUMBER = :OLD_DIAGNUMBER"));
     IBQuery1.setKeepRowKey(QStringLiteral("DIAGNUMBER"));
     IBQuery1.beforeOpen = [this](db::Query&) { IBTransaction1.ensureStarted(); };

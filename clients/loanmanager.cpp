@@ -23,8 +23,9 @@
 
 namespace {
 
+// In the order the grid shows them.
 const QString LoanColumns = QStringLiteral(
-    "select dateout, datein, datedue, loan.accnumber, itemnum, line, patper.first, patper.surname, loanum from loan "
+    "select loan.accnumber, patper.first, patper.surname, dateout, datein, datedue, line, itemnum, loanum from loan "
     "join patper on patper.accnumber = loan.accnumber");
 
 void label(db::Query& q, std::initializer_list<std::pair<const char*, const char*>> captions)
@@ -134,6 +135,7 @@ void TLoanMan::setupUi()
 
     AccountLabel = new QLabel;
     EditItemsButton = new QPushButton(QStringLiteral("Edit treatments and items"));
+    EditItemsButton->setAutoDefault(false);  // Enter in a loan's cell does not open it
     connect(EditItemsButton, &QPushButton::clicked, this, &TLoanMan::EditItemsClick);
     PrintLoansButton = printButton(LoansGrid, QStringLiteral("Loans"), this);
     PrintItemsButton = printButton(ItemsGrid, QStringLiteral("Items available to lend."), this);

@@ -214,8 +214,10 @@ void Tocpppform::setupUi()
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(new QLabel(QStringLiteral("Scroll down to see further details......------>")));
     buttons->addStretch();
-    for (QPushButton* button : {PrintButton, PreviewButton, DischargeButton, CloseButton})
+    for (QPushButton* button : {PrintButton, PreviewButton, DischargeButton, CloseButton}) {
+        button->setAutoDefault(false);  // Enter in a field neither prints nor closes
         buttons->addWidget(button);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(scroll, 1);
     layout->addLayout(buttons);

@@ -17,8 +17,9 @@ const RegisterDescription& OutcomeOptionList()
         .statement = "SELECT * FROM OUTopts",
         .key = "OPTIONS",
         .written = {"CAPTION", "OCPPP", "OUTCOME", "DISCHARGE"},
-        .columns = {{"OPTIONS", "Option Number", 90},
-                    {"CAPTION", "Outcome", 320},
+        // The caption first: a new row is typed into it (the number is the database's).
+        .columns = {{"CAPTION", "Outcome", 320},
+                    {"OPTIONS", "Option Number", 90},
                     {"OCPPP", "Is OCPPP?", 90},
                     {"OUTCOME", "Is Outcome Measurement?", 170},
                     {"DISCHARGE", "Is Discharge Status Code?", 170}},

@@ -56,7 +56,8 @@ QWidget* TOutcomeForm::page(const QString& text, QWidget* body, const QString& b
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* back = new QPushButton(backCaption);
-    connect(back, &QPushButton::clicked, this, [this, backCaption] {
+    back->setAutoDefault(false);  // Enter goes forward
+    connect(back, &QPushButton::clicked, this, [this] {
         if (Pages->currentIndex() == 0)
             reject();
         else

@@ -98,6 +98,9 @@ void TPatientDiagnoses::setupUi()
     connect(SaveButton, &QPushButton::clicked, this, &TPatientDiagnoses::SaveClick);
     CloseButton = new QPushButton(QStringLiteral("Close"));
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter in the search or the text neither saves nor closes.
+    SaveButton->setAutoDefault(false);
+    CloseButton->setAutoDefault(false);
 
     auto* top = new QGridLayout;
     top->addWidget(PatientLabel, 0, 0, 1, 2);

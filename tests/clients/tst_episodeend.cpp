@@ -17,6 +17,7 @@
 #include "support/scripted_dialogs.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -209,16 +210,20 @@ private slots:
         QCOMPARE(p.episode(), 2);
     }
 
-    // A new option with no flags stores "0" for each; the flags show as Yes
-    // and No; a change the database refuses is said, not lost in silence.
+    // A new option is typed into its caption and stores "0" for each flag
+    // left unset; the flags show as Yes and No; a change the database
+    // refuses is said, not lost in silence.
     void theOptionsEditor()
     {
         Practice p({u"create exception NO_OPTION 'This option is not allowed'"_s,
                     u"create trigger no_option for outopts before insert as begin "
                     "if (new.caption = 'Refused') then exception NO_OPTION; end"_s});
         TOutcomeEditor window;
-        window.IBQuery1.append();
-        window.IBQuery1.field(u"CAPTION"_s).setValue(u"Improved"_s);
+        window.show();
+        window.DBNavigator1->button(db::NavigatorButton::Insert)->click();
+        QLineEdit* caption = nullptr;
+        QTRY_VERIFY((caption = window.Grid->view().viewport()->findChild<QLineEdit*>()));
+        QTest::keyClicks(caption, u"Improved"_s);
         window.DBNavigator1->button(db::NavigatorButton::Post)->click();
         QTRY_VERIFY(!window.savePending());
         QCOMPARE(p.value(u"select ocppp || outcome || discharge from outopts where caption = 'Improved'"_s).toString(),
