@@ -332,7 +332,8 @@ OcpppEntry Tocpppform::Entry() const
     entry.acuteChronic = AcuteChronic->text();
     entry.timePresent = TimePresent->text();
     entry.preExisting = PreExisting->text();
-    entry.diagCode = DiagCode->currentIndex() >= 0 ? DiagCode->currentData() : QVariant();
+    if (DiagCode->count() > 0)
+        entry.diagCode = DiagCode->currentIndex() >= 0 ? DiagCode->currentData() : QVariant();
     entry.painFirst = PainFirst->value();
     entry.painDischarge = PainDischarge->value();
     entry.functionalOutcome = FunctionalOutcome->text();

@@ -196,9 +196,13 @@ std::variant<QVariantMap, OcpppProblem> StoredRow(const OcpppEntry& entry, const
     else if (last.isValid() && first.isValid() && last < first)
         row.fail(QStringLiteral("Last treatment date is before the first treatment date"), OcpppField::LastDate);
     row.set("DATELAST", date(last));
-    if (CodeText(entry.diagCode) == QLatin1String("Unknown"))
+    const QVariant code = entry.diagCode.value_or(QVariant());
+    if (!entry.diagCode)
+        row.fail(QStringLiteral("There is no Diag Code to choose: add one in the OCPPP Codes editor"),
+                 OcpppField::DiagCode);
+    else if (CodeText(code) == QLatin1String("Unknown"))
         row.fail(QStringLiteral("Treatment code is incorrect"), OcpppField::DiagCode);
-    row.set("DIAGCODE", entry.diagCode.toDouble());
+    row.set("DIAGCODE", code.toDouble());
     const std::optional<Money> cost = Money::parse(entry.cost);
     if (!cost || cost->isNegative())
         row.fail(QStringLiteral("Treatment cost is incorrect"), OcpppField::Cost);
@@ -221,7 +225,7 @@ QList<std::pair<QString, QString>> PrintedValues(const OcpppEntry& entry, bool w
         {QStringLiteral("Clinical Diagnosis:"), entry.clinicalDiagnosis},
         {QStringLiteral("Reference Source:"), ReferenceSource(entry)},
         {QStringLiteral("First Episode/Recurrent"), entry.firstOrRecurrent},
-        {QStringLiteral("Diag Code:"), CodeText(entry.diagCode)},
+        {QStringLiteral("Diag Code:"), CodeText(entry.diagCode.value_or(QVariant()))},
         {QStringLiteral("Acute/Chronic (time)"), entry.acuteChronic},
         {QStringLiteral("Length Of Time Present:"), entry.timePresent},
         {QStringLiteral("Pre-exisiting Conditions:"), entry.preExisting},

@@ -40,7 +40,9 @@ struct OcpppEntry {
     QString acuteChronic;
     QString timePresent;
     QString preExisting;
-    QVariant diagCode;  // the chosen outcome code; null when none
+    // The chosen outcome code (null when it cannot be read); none while the
+    // list has nothing to choose.
+    std::optional<QVariant> diagCode;
     int painFirst = 0;
     int painDischarge = 0;
     QString functionalOutcome;

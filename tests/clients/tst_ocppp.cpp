@@ -153,8 +153,10 @@ private slots:
         const auto row = [](const char* name, Change change, const QString& message, OcpppField field) {
             QTest::newRow(name) << change << message << int(field);
         };
-        row("no code", [](OcpppEntry& e, QString&) { e.diagCode = QVariant(); }, u"Treatment code is incorrect"_s,
-            OcpppField::DiagCode);
+        row("no code chosen", [](OcpppEntry& e, QString&) { e.diagCode = QVariant(); },
+            u"Treatment code is incorrect"_s, OcpppField::DiagCode);
+        row("no code to choose", [](OcpppEntry& e, QString&) { e.diagCode.reset(); },
+            u"There is no Diag Code to choose: add one in the OCPPP Codes editor"_s, OcpppField::DiagCode);
         row("no such date", [](OcpppEntry& e, QString&) { e.firstDate = u"31/02/2024"_s; },
             u"First treatment date is incorrect"_s, OcpppField::FirstDate);
         row("dates out of order", [](OcpppEntry& e, QString&) { e.lastDate = u"09/01/2024"_s; },
