@@ -139,25 +139,28 @@ void TOutcomeForm::SaveClick()
         return;
     }
     bool ended = false;
-    try {
-        data.RecordOutcome(WizardAccount, WizardEpisode, outcome, discharge);
-        offerDormant();
-        if (DataModule2->IBTransaction1.active())
-            DataModule2->IBTransaction1.commit();
-        ended = data.MoveToNextEpisode(WizardAccount, WizardEpisode);
-        if (ended)
-            data.IBTransaction1.commit();
-        else
-            data.IBTransaction1.rollback();
-    } catch (const std::exception& e) {
-        data.IBTransaction1.rollback();
-        ui::dialogs().info(db::errorText(e));
-        reopenLists();
-        DataModule2->ReopenLookups();
-        return;
+    bool failed = false;
+    {
+        // Left without a commit (the episode moved on, an error), the
+        // outcome written goes with the rest.
+        db::TransactionScope scope(data.IBTransaction1);
+        try {
+            data.RecordOutcome(WizardAccount, WizardEpisode, outcome, discharge);
+            offerDormant();
+            if (DataModule2->IBTransaction1.active())
+                DataModule2->IBTransaction1.commit();
+            ended = data.MoveToNextEpisode(WizardAccount, WizardEpisode);
+            if (ended)
+                scope.commit();
+        } catch (const std::exception& e) {
+            scope.fail(e);
+            failed = true;
+        }
     }
     reopenLists();
     DataModule2->ReopenLookups();
+    if (failed)
+        return;
     if (!ended) {
         ui::dialogs().info(EpisodeEnd::AlreadyEnded);
         return;
@@ -182,7 +185,8 @@ void TOutcomeForm::offerDormant()
         client.post();
         DataModule2->IBTransaction1.commit();
     } catch (const std::exception& e) {
-        DataModule2->IBTransaction1.rollback();
+        if (DataModule2->IBTransaction1.active())
+            DataModule2->IBTransaction1.rollback();
         DataModule2->ReopenLookups();
         ShowErrorMessage(e);
     }

@@ -196,6 +196,25 @@ private slots:
         QCOMPARE(p.episode(), 3);
     }
 
+    // The database refusing the move: said, and neither the outcome nor the
+    // new episode kept; the wizard stays for another try.
+    void aRefusedSaveKeepsTheEpisode()
+    {
+        Practice p({u"create exception NO_MOVE 'Episodes are locked'"_s,
+                    u"create trigger no_move for patper before update as begin "
+                    "if (new.episode <> old.episode) then exception NO_MOVE; end"_s});
+        Wizard z;
+        z.w.CodeTypeNextClick();
+        ScriptedDialogs boxes;
+        boxes.expectQuestion(Dormancy, Answer::No).expect(BoxKind::Info, TextMatch::any());
+        z.w.SaveButton->click();
+        boxes.verifyDone();
+        QVERIFY(boxes.boxes().last().text.contains(u"Episodes are locked"_s));
+        QVERIFY(z.w.isVisible());
+        QCOMPARE(p.outcomes(), 0);
+        QCOMPARE(p.episode(), 2);
+    }
+
     // Nothing to choose in a list: the save says so and writes nothing.
     void saveNeedsARowInEachList()
     {
