@@ -23,11 +23,12 @@ TDiagnosisReview::TDiagnosisReview(QWidget* parent)
     IBQuery1.setDeleteSQL(QStringLiteral("delete from patdiag where DIAGNUMBER = :OLD_DIAGNUMBER"));
     IBQuery1.setKeepRowKey(QStringLiteral("DIAGNUMBER"));
     IBQuery1.beforeOpen = [this](db::Query&) { IBTransaction1.ensureStarted(); };
-    IBQuery1.afterOpen = [](db::Query& q) {
-        const std::pair<const char*, const char*> captions[] = {
-            {"DIAGDATE", "Diagnosis Date"}, {"DIAGNOSIS", "Diagnosis"}, {"HOMECODE", "Your code"}, {"EPISODE", "Episode"}};
-        for (const auto& [field, caption] : captions)
-            q.field(QLatin1String(field)).setDisplayLabel(QLatin1String(caption));
+    IBQuery1.afterOpen = [this](db::Query&) {
+        ShowColumns(*Grid, {{"DIAGDATE", "Diagnosis Date"},
+                            {"DIAGNOSIS", "Diagnosis"},
+                            {"HOMECODE", "Your code"},
+                            {"CODE", "CODE"},
+                            {"EPISODE", "Episode"}});
     };
     setupUi();
 }
@@ -44,8 +45,6 @@ void TDiagnosisReview::setupUi()
     setWindowTitle(QStringLiteral("Patient diagnosis review"));
     resize(820, 480);
     Grid = new grid::DataGrid;
-    for (const char* hidden : {"DIAGNUMBER", "ACCNUMBER"})
-        Grid->setColumnHidden(QLatin1String(hidden), true);
     Grid->setColumnWidth(QStringLiteral("DIAGNOSIS"), 320);
     UsePlainRowColours(*Grid);
     Grid->setDataset(&IBQuery1);

@@ -28,13 +28,6 @@ const QString LoanColumns = QStringLiteral(
     "select loan.accnumber, patper.first, patper.surname, dateout, datein, datedue, line, itemnum, loanum from loan "
     "join patper on patper.accnumber = loan.accnumber");
 
-void label(db::Query& q, std::initializer_list<std::pair<const char*, const char*>> captions)
-{
-    for (const auto& [field, caption] : captions)
-        if (db::Field* f = q.findField(QLatin1String(field)))
-            f->setDisplayLabel(QLatin1String(caption));
-}
-
 QToolButton* printButton(grid::DataGrid* grid, const QString& title, QWidget* owner)
 {
     auto* button = new QToolButton;
@@ -87,13 +80,14 @@ void TLoanMan::setupQueries()
     loans.setKeepRowKey(QStringLiteral("ITEMNUM"));
     for (db::Query* q : {&patients, &loans})
         q->beforeOpen = [this](db::Query&) { IBTransaction1.ensureStarted(); };
-    patients.afterOpen = [](db::Query& q) {
-        label(q, {{"ACCNUMBER", "Account"}, {"FIRST", "First name"}, {"SURNAME", "Surname"}, {"DATEOUT", "Date Out"},
-                  {"DATEIN", "Date In"}, {"DATEDUE", "Date Due"}, {"LINE", "Item"}});
+    patients.afterOpen = [this](db::Query&) {
+        ShowColumns(*LoansGrid, {{"ACCNUMBER", "Account"}, {"FIRST", "First name"}, {"SURNAME", "Surname"},
+                                 {"DATEOUT", "Date Out"}, {"DATEIN", "Date In"}, {"DATEDUE", "Date Due"},
+                                 {"LINE", "Item"}});
     };
-    loans.afterOpen = [](db::Query& q) {
-        label(q, {{"LINE", "Item"}, {"PRODCODE", "Product code"}, {"NUMINSTOCK", "Number in stock"},
-                  {"REORDERLEV", "Re Order Lev."}});
+    loans.afterOpen = [this](db::Query&) {
+        ShowColumns(*ItemsGrid, {{"LINE", "Item"}, {"PRODCODE", "Product code"}, {"NUMINSTOCK", "Number in stock"},
+                                 {"REORDERLEV", "Re Order Lev."}});
     };
     patients.beforePost = [this](db::Query& q) { beforePost(q); };
     patients.afterPost = [this](db::Query&) { finish(true); };
@@ -116,8 +110,6 @@ void TLoanMan::setupUi()
     setWindowState(Qt::WindowMaximized);
 
     LoansGrid = new grid::DataGrid;
-    for (const char* hidden : {"ITEMNUM", "LOANUM"})
-        LoansGrid->setColumnHidden(QLatin1String(hidden), true);
     LoansGrid->setColumnWidth(QStringLiteral("LINE"), 300);
     LoansGrid->setEditable(true);
     for (const char* readOnly : {"ACCNUMBER", "FIRST", "SURNAME"})
@@ -126,9 +118,6 @@ void TLoanMan::setupUi()
     LoansGrid->setDataset(&patients);
 
     ItemsGrid = new grid::DataGrid;
-    for (const char* hidden : {"ITEMNUM", "CHARGE", "SUPPCHARGE", "PRACACCNUM", "VATCODE", "VATAMOUNT", "FORSALE",
-                               "SITECODE"})
-        ItemsGrid->setColumnHidden(QLatin1String(hidden), true);
     ItemsGrid->setColumnWidth(QStringLiteral("LINE"), 300);
     UsePlainRowColours(*ItemsGrid);
     ItemsGrid->setDataset(&loans);

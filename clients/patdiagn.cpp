@@ -23,12 +23,8 @@
 namespace {
 
 constexpr int DiagnosisWidth = 100;  // PATDIAG.DIAGNOSIS
+constexpr int CodeWidth = 8;         // PATDIAG.CODE
 
-void label(db::Query& q, std::initializer_list<std::pair<const char*, const char*>> captions)
-{
-    for (const auto& [field, caption] : captions)
-        q.field(QLatin1String(field)).setDisplayLabel(QLatin1String(caption));
-}
 
 }  // namespace
 
@@ -62,8 +58,12 @@ void TPatientDiagnoses::setupQueries()
         "select cast(treat_code as numeric(8,2)) as CODE, long_desc from occodes order by long_desc"));
     for (db::Query* list : {&diagnosis, &occodes})
         list->beforeOpen = [this](db::Query&) { IBTransaction1.ensureStarted(); };
-    diagnosis.afterOpen = [](db::Query& q) { label(q, {{"CODE", "Your code"}, {"DIAGNOSIS", "Diagnosis"}}); };
-    occodes.afterOpen = [](db::Query& q) { label(q, {{"CODE", "OCPPP Code"}, {"LONG_DESC", "General diagnosis"}}); };
+    diagnosis.afterOpen = [this](db::Query&) {
+        ShowColumns(*DictionaryGrid, {{"CODE", "Your code"}, {"DIAGNOSIS", "Diagnosis"}});
+    };
+    occodes.afterOpen = [this](db::Query&) {
+        ShowColumns(*CodesGrid, {{"CODE", "OCPPP Code"}, {"LONG_DESC", "General diagnosis"}});
+    };
     connect(&diagnosis, &db::Query::currentRowChanged, this, &TPatientDiagnoses::dictionaryRowChanged);
 }
 
@@ -83,7 +83,6 @@ void TPatientDiagnoses::setupUi()
     connect(SearchEdit, &QLineEdit::textChanged, this, &TPatientDiagnoses::SearchChange);
 
     DictionaryGrid = new grid::DataGrid;
-    DictionaryGrid->setColumnHidden(QStringLiteral("DIAGNUM"), true);
     DictionaryGrid->setColumnWidth(QStringLiteral("DIAGNOSIS"), 320);
     UsePlainRowColours(*DictionaryGrid);
     DictionaryGrid->setDataset(&diagnosis);
@@ -211,12 +210,19 @@ bool TPatientDiagnoses::saveDiagnosis()
         return list.isOpen() && list.currentRow() >= 0 ? list.field(QLatin1String(column)).value() : QVariant();
     };
     const QVariant code = current(occodes, "CODE");
+    const QString codeText = code.isNull() ? QString() : QString::number(code.toDouble(), 'f', 2);
+    // A code from before the codes editor checked them may not fit.
+    if (codeText.size() > CodeWidth) {
+        ui::dialogs().info(
+            QStringLiteral("The OCPPP code %1 is too long to be kept with a diagnosis; please choose another")
+                .arg(codeText));
+        return false;
+    }
     return db::runInTransaction(SaveTransaction, [&] {
         patdiag.setParam(QStringLiteral("account"), client->field(QStringLiteral("ACCNUMBER")).value());
         patdiag.setParam(QStringLiteral("episode"), EpisodeSpin->value());
         patdiag.setParam(QStringLiteral("diagnosis"), DiagnosisText->text());
-        patdiag.setParam(QStringLiteral("code"),
-                         code.isNull() ? QVariant() : QVariant(QString::number(code.toDouble(), 'f', 2)));
+        patdiag.setParam(QStringLiteral("code"), code.isNull() ? QVariant() : QVariant(codeText));
         patdiag.setParam(QStringLiteral("diagdate"), DiagnosisDate->date());
         patdiag.setParam(QStringLiteral("homecode"), current(diagnosis, "CODE"));
         patdiag.execSQL();

@@ -151,6 +151,22 @@ private slots:
         QCOMPARE(p.diagnoses(), 2);
     }
 
+    // An outcome code too long for the diagnosis (stored before the codes
+    // editor checked them) is named; nothing is written and the window stays.
+    void aCodeThatDoesNotFitIsRefused()
+    {
+        Practice p({u"insert into occodes (occodenum, treat_code, long_desc) values (3, 123456, 'Aaa')"_s});
+        AddWindow a;
+        ScriptedDialogs boxes;
+        boxes.expectQuestion("Save new record?", Answer::Yes)
+            .expect(BoxKind::Info,
+                    "The OCPPP code 123456.00 is too long to be kept with a diagnosis; please choose another");
+        a.w.SaveButton->click();
+        boxes.verifyDone();
+        QVERIFY(a.w.isVisible());
+        QCOMPARE(p.diagnoses(), 2);
+    }
+
     // The client's own diagnoses; one deleted at once after the question,
     // and the statistics told.
     void theReviewListsAndDeletes()
