@@ -4,6 +4,8 @@
 #include "platform/ui/dates.h"
 #include "platform/ui/textlimit.h"
 
+#include <cmath>
+
 const std::array<const char*, 7> OcpppEntry::ReferenceBoxes = {
     "GP", "Patient Rec.", "Advertising", "Self", "Yellow Pages", "Other", "Consultant"};
 const std::array<const char*, 8> OcpppEntry::ModalityBoxes = {
@@ -50,7 +52,8 @@ std::optional<double> number(const QString& text)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    return ok && value >= 0 ? std::optional<double>(value) : std::nullopt;
+    // "inf" reads as a number, yet no column can keep it.
+    return ok && std::isfinite(value) && value >= 0 ? std::optional<double>(value) : std::nullopt;
 }
 
 // Builds the row column by column; the first problem ends it.

@@ -167,6 +167,8 @@ private slots:
             OcpppField::Cost);
         row("time taken", [](OcpppEntry& e, QString&) { e.timeTaken = u"half"_s; }, u"Time taken is incorrect"_s,
             OcpppField::TimeTaken);
+        row("time taken without end", [](OcpppEntry& e, QString&) { e.timeTaken = u"inf"_s; },
+            u"Time taken is incorrect"_s, OcpppField::TimeTaken);
         row("session", [](OcpppEntry& e, QString&) { e.averageSession = u"1.5"_s; },
             u"Average session time is incorrect"_s, OcpppField::AverageSession);
         row("no O/I to choose", [](OcpppEntry& e, QString&) { e.outcomeIndicator.reset(); },
