@@ -11,6 +11,8 @@
 #include "clients/outoptswiz.h"
 #include "clients/patdiagn.h"
 #include "core/datamod.h"
+#include "core/listings.h"
+#include "platform/db/useraction.h"
 #include "core/main.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
@@ -68,6 +70,12 @@ void attachEpisodeWindows(Tmainform& main)
     main.SetCommandAction(QStringLiteral("LendAnItemClick"), LendAnItem);
     // The events page.
     main.SetCommandAction(QStringLiteral("AssignOutcomeClick"), OpenEpisodeWizard);
+    // A deleted diagnosis leaves the episode outcome statistics, when shown.
+    TDiagnosisReview::DiagnosesChanged = [&main] {
+        db::Query* outcomes = main.Listings ? &main.Listings->outcomestats : nullptr;
+        if (outcomes && outcomes->isOpen())
+            db::runUserAction([outcomes] { outcomes->reopen(); });
+    };
 }
 
 }  // namespace clients
