@@ -5,6 +5,7 @@
 #include "core/commands.h"
 #include "core/datamod.h"
 #include "core/main.h"
+#include "letters/frmEmail.h"
 #include "letters/lettercaptions.h"
 #include "letters/lettercommands.h"
 #include "letters/letterwizard.h"
@@ -43,6 +44,11 @@ void attachCommands(Tmainform& main)
     main.SetCommandAction(QStringLiteral("ToolButton24Click"), [] { GroupLetter(); });
     main.SetCommandAction(QStringLiteral("SetupLettersDirectory1Click"), [] { RunLettersWizard(); });
     main.RunLettersWizard = [] { RunLettersWizard(); };
+    // The toolbar's "Email".
+    main.SetCommandAction(QStringLiteral("ToolButton38Click"), [&main] {
+        TfrmPatientEmail email(&main);
+        ui::execModal(email);
+    });
 
     // The letters combo box of the toolbar: on while a client is current.
     main.ComboBox2->setProperty("available", true);
