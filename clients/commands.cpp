@@ -5,6 +5,7 @@
 #include "clients/actived.h"
 #include "clients/addclient.h"
 #include "clients/episodecommands.h"
+#include "clients/clinicalcommands.h"
 #include "clients/frmpatientnotes.h"
 #include "clients/kestrixzoom.h"
 #include "clients/newpatsearch.h"
@@ -29,6 +30,7 @@ void attachCommands(Tmainform& main)
     TWPDiary::OpenPatientNotes = [] { ::OpenPatientNotes(); };
     attachRegisters(main);
     attachEpisodeWindows(main);
+    attachClinicalCommands(main);
     // The toolbar's and the side bar's "Search for client".
     main.SetCommandAction(QStringLiteral("ToolButton25Click"), [] { SearchForClient(); });
     main.SetCommandAction(QStringLiteral("ToolButton36Click"), [&main] {

@@ -38,6 +38,16 @@ QVariant ProgramPractice::value(const QString& sql, const QVariantMap& params)
     return valueOf(practice.connection(), sql, params);
 }
 
+void ProgramPractice::exec(const QString& sql, const QVariantMap& params)
+{
+    db::Query q(practice.connection(), &practice.transaction());
+    q.setSQL(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.setParam(it.key(), it.value());
+    q.execSQL();
+    practice.transaction().commit();
+}
+
 QStringList oneRowInEachRegister()
 {
     return {QStringLiteral("insert into gp (docnumber, surname) values (11, 'Hart')"),

@@ -27,6 +27,8 @@ public:
 
     // The first value of a query, read through a connection of its own.
     QVariant value(const QString& sql, const QVariantMap& params = {});
+    // Runs one statement with parameters (blobs among them) and commits.
+    void exec(const QString& sql, const QVariantMap& params);
     // Makes the client of `account` current, as a search does.
     void makeCurrent(int account);
 };
