@@ -3,6 +3,7 @@
 
 #include "clients/commands.h"
 #include "clients/frmpatientnotes.h"
+#include "clients/picform.h"
 #include "core/datamod.h"
 #include "core/main.h"
 #include "diary/demdiary.h"
@@ -410,7 +411,18 @@ private slots:
         n.chooseTreatment(21);
         QCOMPARE(n.note(), QStringLiteral("Seen before."));
         QVERIFY(n.w.AddPictureButton->isEnabled());
-        QVERIFY(!n.w.EditPictureButton->isEnabled());  // comes with the picture form
+        QVERIFY(!n.w.EditPictureButton->isEnabled());  // there is no picture to edit yet
+        // The picture form loads the file and saves it when it is a picture.
+        ModalDrivers drivers;
+        drivers.on(QStringLiteral("TPictureForm"), [](QDialog& d) {
+            auto& form = static_cast<TPictureForm&>(d);
+            const QString before = form.CurrentPicture;
+            form.LoadClick();
+            if (form.CurrentPicture == before)
+                form.reject();
+            else
+                form.SaveClick();
+        });
         {
             ScriptedDialogs boxes;
             boxes.expectChooser(BoxKind::OpenFile, text);
