@@ -1,7 +1,7 @@
 #include "clients/frmpatientnotes.h"
 
+#include "clients/currentclient.h"
 #include "core/datamod.h"
-#include "core/datamod2.h"
 #include "core/main.h"
 #include "platform/db/cantdbtrack.h"
 #include "platform/db/dateedit.h"
@@ -728,14 +728,7 @@ bool TPatientNotes::FormClose()
     data.CancelDocuments();
     if (db::isEditing(data.IBQuery1))
         data.IBQuery1.cancel();
-    db::Query& lines = Datamodule3->treatmentquery;
-    if (lines.isOpen()) {
-        try {
-            lines.reopen();
-        } catch (const std::exception& e) {
-            ui::dialogs().info(db::errorText(e));
-        }
-    }
+    ReopenClientTreatmentLines();
     return true;
 }
 
