@@ -1,6 +1,8 @@
 #include "clients/clinicalcommands.h"
 
+#include "clients/attachdocument.h"
 #include "clients/currentclient.h"
+#include "clients/documentsviewer.h"
 #include "clients/frmpatientnotes.h"
 #include "clients/noteseditor.h"
 #include "clients/picform.h"
@@ -33,6 +35,8 @@ void attachClinicalCommands(Tmainform& main)
     TPatientNotes::OpenPictureForm = [](const QImage& current) { return ::OpenPictureForm(current); };
     TPatientNotes::OpenReportSelector = [](int account, int episode) { ::OpenReportSelector(account, episode); };
     main.SetCommandAction(QStringLiteral("PictureForm1Click"), [] { OpenPictureFormForDrawing(); });
+    main.SetCommandAction(QStringLiteral("Attachdocument1Click"), [&main] { openForClient<Tfrmattachdocument>(main); });
+    main.SetCommandAction(QStringLiteral("Viewattacheddocuments1Click"), [&main] { openForClient<Tfrmdocmentsviewer>(main); });
     // The events page's "View treatment notes".
     main.SetCommandAction(QStringLiteral("ViewTreatmentNotesClick"), [&main] { openForClient<TfrmNotesEditor>(main); });
 }

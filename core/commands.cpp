@@ -242,9 +242,9 @@ QList<Command> commandTable()
         sidebar("sidebar|Client Details|Give Diagnosis", 1, "GiveDiagnosisClick"),
         sidebar("sidebar|Client Details|View Patient Diagnoses", 2, "ViewPatientDiagnosesClick"),
         sidebar("sidebar|Client Details|OCPPP Outcome Measurement Form", 4, "OcpppFormClick"),
-        sidebar("sidebar|Client Details|Picture Form", 6),
-        sidebar("sidebar|Client Details|Attach document", 5),
-        sidebar("sidebar|Client Details|View attached documents", 7),
+        sidebar("sidebar|Client Details|Picture Form", 6, "PictureForm1Click"),
+        sidebar("sidebar|Client Details|Attach document", 5, "Attachdocument1Click"),
+        sidebar("sidebar|Client Details|View attached documents", 7, "Viewattacheddocuments1Click"),
     } + clientLetters() + QList<Command>{
         sidebar("sidebar|Financial|Todays Statistics", 0),
         sidebar("sidebar|Financial|Period Statistics", 1),

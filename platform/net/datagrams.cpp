@@ -1,5 +1,7 @@
 #include "platform/net/datagrams.h"
 
+#include "platform/ui/textlimit.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -96,6 +98,11 @@ QByteArray encodeMessengerText(const QString& text)
 QString decodeMessengerText(const QByteArray& datagram)
 {
     return takeText(datagram, 0, MessengerDatagramSize);
+}
+
+QByteArray encodeDocumentRequest(const QString& path, const QString& computer)
+{
+    return "ccFILE^" + path.toUtf8() + "*" + ui::leftCharacters(computer, ComputerNameLength).toUtf8();
 }
 
 }  // namespace net

@@ -50,4 +50,11 @@ QByteArray encodeMessengerText(const QString& text);
 // The text of a datagram of any length, up to its first NUL.
 QString decodeMessengerText(const QByteArray& datagram);
 
+// The request for another station to open a document this one cannot
+// reach, broadcast on UDP port 5544: "ccFILE^" + the document's path + "*" +
+// the asking computer's name, at most 15 characters as stations compare
+// names; UTF-8 text, no terminator.
+inline constexpr int ComputerNameLength = 15;
+QByteArray encodeDocumentRequest(const QString& path, const QString& computer);
+
 }  // namespace net

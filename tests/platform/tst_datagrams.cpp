@@ -27,6 +27,8 @@ private slots:
     void messengerText_data();
     void messengerText();
     void messengerDecodeStopsAtTheFirstNul();
+    void documentRequest_data();
+    void documentRequest();
 };
 
 void tst_Datagrams::changeRecordLayout_data()
@@ -144,6 +146,30 @@ void tst_Datagrams::messengerDecodeStopsAtTheFirstNul()
     QCOMPARE(net::decodeMessengerText(datagram), QStringLiteral("short"));
     // Without a NUL at most 1025 characters are read.
     QCOMPARE(net::decodeMessengerText(QByteArray(2000, 'z')), QString(1025, u'z'));
+}
+
+void tst_Datagrams::documentRequest_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("computer");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("plain") << QStringLiteral("/srv/letters/Hale.rtf") << QStringLiteral("RECEPTION")
+                           << QByteArray("ccFILE^/srv/letters/Hale.rtf*RECEPTION");
+    // Stations compare names by their first 15 characters.
+    QTest::newRow("long name cut to 15") << QStringLiteral("C:\\scans\\x.pdf") << QStringLiteral("TREATMENT-ROOM-TWO")
+                                         << QByteArray("ccFILE^C:\\scans\\x.pdf*TREATMENT-ROOM-");
+    QTest::newRow("UTF-8 path and name") << QStringLiteral("/home/ann/Brief f\u00fcr M\u00fcller.pdf")
+                                         << QStringLiteral("\u00c9TAGE-\u00e9t\u00e9-2024-x")
+                                         << QByteArray("ccFILE^/home/ann/Brief f\xc3\xbcr M\xc3\xbcller.pdf*\xc3\x89TAGE-\xc3\xa9t\xc3\xa9-2024-");
+}
+
+void tst_Datagrams::documentRequest()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, computer);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(net::encodeDocumentRequest(path, computer), bytes);
 }
 
 QTEST_GUILESS_MAIN(tst_Datagrams)

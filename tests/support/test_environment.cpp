@@ -2,6 +2,7 @@
 
 #include "diary/diarynet.h"
 #include "platform/db/restorehelper.h"
+#include "platform/net/sockets.h"
 #include "platform/settings/settings.h"
 
 #include <QTemporaryDir>
@@ -27,6 +28,10 @@ struct TestEnvironment {
         key.writeString(QStringLiteral("SingleInstanceAddress"), QStringLiteral("127.0.0.1"));
         // Diaries broadcast only on loopback, on ports of this process.
         DiaryNetSettings::useLoopback();
+        // So do requests for documents of other stations.
+        key.writeString(QStringLiteral("DocumentRequestAddress"), QStringLiteral("127.255.255.255"));
+        if (const std::vector<quint16> ports = net::freeLoopbackPorts(1); !ports.empty())
+            key.writeInt(QStringLiteral("DocumentRequestPort"), ports.front());
     }
 };
 
