@@ -63,6 +63,9 @@ void Tfrmdocmentsviewer::setupUi()
     cxGrid1->setSummary(QStringLiteral("DOCUMENT"), grid::SummaryKind::Count, QStringLiteral("Count is 0"));
     cxGrid1->setColumnReadOnly(QStringLiteral("COMPUTERNAME"), true);
     UsePlainRowColours(*cxGrid1);
+    for (const auto& [field, width] : {std::pair{"DOCUMENT", 330}, {"DOCUMENTDESCRIPTION", 220}, {"ATTACHEDDATE", 90},
+                                       {"COMPUTERNAME", 120}})
+        cxGrid1->setColumnWidth(QLatin1String(field), width);
     cxGrid1->setDataset(&IBQuery1);
     IBQuery1.afterOpen = [this](db::Query&) {
         ShowColumns(*cxGrid1, {{"DOCUMENT", "Document"},

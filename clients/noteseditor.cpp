@@ -9,21 +9,25 @@
 #include "platform/db/navigator.h"
 #include "platform/db/updatesql.h"
 #include "platform/db/useraction.h"
+#include "platform/grid/columnlayout.h"
 #include "platform/grid/datagrid.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/textlimit.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString Key = QStringLiteral("TREATNUM");
 const QString Note = QStringLiteral("NOTE");
+const QString LayoutKey = QStringLiteral("noteseditor");
 
 }  // namespace
 
@@ -51,6 +55,7 @@ TfrmNotesEditor::TfrmNotesEditor(db::Connection& connection, QWidget* parent)
     };
     setupUi();
     OpenNotes();
+    showColumnsInOrder();
 }
 
 TfrmNotesEditor::~TfrmNotesEditor() = default;
@@ -70,7 +75,7 @@ void TfrmNotesEditor::setupUi()
         ShowColumns(*cxGrid1, {{"DAT_", "Date"}, {"LINE", "Treatment"}, {"CHARGE", "Charge"}, {"EPISODE", "Episode"},
                                {"INVNUMBER", "Invoice"}});
     };
-    cxGrid1->setLayoutKey(settings::UserSettings().subKey(QStringLiteral("noteseditor")));
+    cxGrid1->setLayoutKey(settings::UserSettings().subKey(LayoutKey));
     cxGrid1->restoreLayout();
 
     NoteMemo = new QPlainTextEdit;
@@ -104,6 +109,21 @@ void TfrmNotesEditor::setupUi()
     layout->addWidget(cxGrid1, 1);
     layout->addWidget(new QLabel(QStringLiteral("Note")));
     layout->addWidget(NoteMemo);
+}
+
+// The list's columns in their order (date, treatment, charge, episode,
+// invoice) until the user arranges them otherwise.
+void TfrmNotesEditor::showColumnsInOrder()
+{
+    if (grid::readLayout(settings::UserSettings().subKey(LayoutKey)))
+        return;
+    QHeaderView& header = *cxGrid1->view().horizontalHeader();
+    int visual = 0;
+    for (const char* name : {"DAT_", "LINE", "CHARGE", "EPISODE", "INVNUMBER"}) {
+        const int column = cxGrid1->columnOf(QLatin1String(name));
+        if (column >= 0)
+            header.moveSection(header.visualIndex(column), visual++);
+    }
 }
 
 void TfrmNotesEditor::OpenNotes() { OpenForCurrentClient(IBTransaction1, IBQuery1); }

@@ -49,4 +49,5 @@ public:
 
 private:
     void setupUi();
+    void showColumnsInOrder();
 };

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -103,6 +104,11 @@ TPictureForm::TPictureForm(QWidget* parent) : QDialog(parent)
         showPicture(blank);
     } else {
         showPicture(body);
+    }
+    // As designed: the whole picture in view, within the screen.
+    if (!settings.geometry) {
+        const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+        resize(std::min(minimumWidth() + 40, screen.width()), std::min(chart.picture().height() + 60, screen.height()));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/main.h"
 #include "core/openfile.h"
 #include "platform/db/navigator.h"
+#include "platform/grid/datagrid.h"
 #include "platform/net/datagrams.h"
 #include "platform/net/sockets.h"
 #include "platform/settings/settings.h"
@@ -21,6 +22,8 @@
 #include "support/test_files.h"
 
 #include <QAbstractButton>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -92,6 +95,8 @@ private slots:
         ScriptedDialogs dialogs;
         TfrmNotesEditor w;
         QCOMPARE(w.IBQuery1.recordCount(), 3);
+        // Date, treatment, charge, episode, invoice: the first shown is the date.
+        QCOMPARE(w.cxGrid1->view().horizontalHeader()->logicalIndex(0), w.cxGrid1->columnOf(QStringLiteral("DAT_")));
         QVERIFY(w.IBQuery1.locate(QStringLiteral("TREATNUM"), {23}));
         w.NoteMemo->setPlainText(QString(TreatmentNoteLength + 1, QLatin1Char('x')));
         dialogs.expect(BoxKind::Info, "A treatment's note holds at most 250 characters; this one has 251. "
