@@ -1,6 +1,7 @@
 #include "clients/patientnotesreport.h"
 
 #include "billing/documentform.h"
+#include "clients/episodereport.h"
 #include "core/datamod.h"
 #include "platform/report/output.h"
 #include "platform/ui/dates.h"
@@ -22,8 +23,8 @@ const QString Confidential = QStringLiteral(
 
 QString NotesReportName(const Row& client)
 {
-    const QString title = client.isNull(QStringLiteral("TITLE")) ? QString() : client.text(QStringLiteral("TITLE")) + QLatin1Char(' ');
-    return title + client.text(QStringLiteral("FIRST")) + QLatin1Char(' ') + client.text(QStringLiteral("SURNAME"));
+    // A name part that is missing leaves no blank of its own.
+    return joinedNames(client, {"TITLE", "FIRST", "SURNAME"});
 }
 
 TfrmPatientNotesReport::TfrmPatientNotesReport(db::Connection& connection, Row client)

@@ -32,8 +32,8 @@ private:
     report::Row client_;
 };
 
-// The client's name as the notes report heads it: the title and a blank
-// only when there is a title, then the first name, a blank and the surname.
+// The client's name as the notes report heads it: title, first name and
+// surname, one blank between those the client has.
 QString NotesReportName(const report::Row& client);
 
 // Previews the notes of the current client.

@@ -39,13 +39,14 @@ using ui::BoxKind;
 namespace {
 
 // Client 7, Ann Hale without a title, with three treatments (22 noted);
-// client 8 has none noted.
+// client 8 has none noted, nor has client 9, who has no first name.
 class Practice : public testing::ProgramPractice {
 public:
     Practice()
         : ProgramPractice({
               QStringLiteral("insert into patper (accnumber, first, surname, add1, postcode) values (7, 'Ann', 'Hale', '4 Mill Lane', 'AB1 2CD')"),
               QStringLiteral("insert into patper (accnumber, title, first, surname) values (8, 'Mr', 'Tom', 'Reed')"),
+              QStringLiteral("insert into patper (accnumber, title, surname) values (9, 'Mr', 'Dale')"),
               QStringLiteral("insert into pattreat (treatnum, accnumber, episode, dat_, line, charge) values (21, 7, 1, '2024-03-01', 'Assessment', 40)"),
               QStringLiteral("insert into pattreat (treatnum, accnumber, episode, dat_, line, charge, note) "
                              "values (22, 7, 1, '2024-02-01', 'Massage', 35, 'Tender over the scar')"),
@@ -136,7 +137,7 @@ private slots:
     }
 
     // The report prints the noted treatments by date under the client's
-    // name (no leading blank without a title) and address.
+    // name (no stray blank without a title or a first name) and address.
     void notesReport_data()
     {
         QTest::addColumn<int>("account");
@@ -148,6 +149,9 @@ private slots:
                                 QStringLiteral("Assessment"), QStringLiteral("Seen twice")};
         QTest::newRow("no notes")
             << 8 << QStringList{QStringLiteral("Medical notes for:"), QStringLiteral("Mr Tom Reed"), QStringLiteral("Date"),
+                                QStringLiteral("Treatment given"), QStringLiteral("Remarks")};
+        QTest::newRow("no first name")
+            << 9 << QStringList{QStringLiteral("Medical notes for:"), QStringLiteral("Mr Dale"), QStringLiteral("Date"),
                                 QStringLiteral("Treatment given"), QStringLiteral("Remarks")};
     }
     void notesReport()
