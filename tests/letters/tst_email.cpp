@@ -189,13 +189,12 @@ private slots:
     void sendingRefused_data()
     {
         QTest::addColumn<QStringList>("recipients");
-        QTest::addColumn<bool>("account");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no recipients") << QStringList() << true << int(BoxKind::Warning)
+        QTest::newRow("no recipients") << QStringList() << int(BoxKind::Warning)
                                        << QStringLiteral("There are no recipients to email. Please check your recipient list");
         QTest::newRow("address with a line break")
-            << QStringList{QStringLiteral("ann@example.org"), QStringLiteral("x@example.org\r\nDATA")} << true
+            << QStringList{QStringLiteral("ann@example.org"), QStringLiteral("x@example.org\r\nDATA")}
             << int(BoxKind::Info)
             << QStringLiteral("The email address \"x@example.org??DATA\" holds blanks or control characters and cannot be used");
     }
