@@ -269,6 +269,7 @@ QWidget* TPatientNotes::treatmentsPage()
     PictureSplitter->addWidget(notePanel());
     PictureSplitter->addWidget(picturePanel());
     PictureSplitter->setStretchFactor(0, 1);
+    PictureSplitter->installEventFilter(this);
 
     auto* page = new QWidget;
     auto* layout = new QHBoxLayout(page);
@@ -645,7 +646,9 @@ void TPatientNotes::SymbolClick(const QString& symbol)
 
 bool TPatientNotes::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == EpisodeSpin && event->type() == QEvent::FocusOut) {
+    if (watched == PictureSplitter && event->type() == QEvent::Show) {
+        pictureShown_ = true;
+    } else if (watched == EpisodeSpin && event->type() == QEvent::FocusOut) {
         EpisodeSpinExit();
     } else if (watched == SoapEdit && event->type() == QEvent::KeyPress) {
         // Typing after a symbol goes back to the note's own font.
@@ -714,7 +717,9 @@ bool TPatientNotes::FormClose()
 {
     settings::UserSettings key;
     try {
-        if (key.keyExists())
+        // A panel never on screen has no width of the user's to keep: its
+        // unsized width would hide the picture next time.
+        if (key.keyExists() && pictureShown_)
             key.writeInt(SplitterSetting, pictureWidth());
     } catch (const std::exception& e) {
         ui::dialogs().info(QString::fromUtf8(e.what()));

@@ -154,6 +154,7 @@ private:
 
     bool shown_ = false;
     int pictureWidth_ = -1;  // from the settings; -1 for the layout's own
+    bool pictureShown_ = false;  // the treatments page has been on screen
     QList<db::FieldBinding*> captionBindings_;  // refreshed when their lists are read
 };
 

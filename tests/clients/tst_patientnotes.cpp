@@ -13,6 +13,7 @@
 #include "platform/picture/deflate.h"
 #include "platform/picture/storedpicture.h"
 #include "platform/rtf/rtf.h"
+#include "platform/settings/settings.h"
 #include "platform/wordproc/richtextedit.h"
 #include "support/modal_drivers.h"
 #include "support/program_practice.h"
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -319,6 +321,27 @@ private slots:
         const int stored = note ? int(program->storedSoap(11).contains("Knee swollen"))
                                 : int(program->caseValue(QStringLiteral("bodysite"), 1).toString() == QLatin1String("Knee"));
         QCOMPARE(stored, saved);
+    }
+
+    // The picture panel opens as wide as it was left; a window closed
+    // before its treatments page was ever shown keeps the width stored,
+    // rather than hiding the panel (and its picture buttons) next time.
+    void pictureWidthKept()
+    {
+        const QString width = QStringLiteral("Picformsplitter");
+        settings::UserSettings().writeInt(width, 300);
+        {
+            Notes n;
+            n.w.reject();
+        }
+        QCOMPARE(settings::UserSettings().readInt(width, -1), 300);
+        Notes n;
+        n.w.PageControl1->setCurrentIndex(2);
+        QCoreApplication::processEvents();
+        const int shown = n.w.PictureSplitter->sizes().value(1);
+        QVERIFY2(shown > 0, qPrintable(QString::number(shown)));
+        n.w.reject();
+        QCOMPARE(settings::UserSettings().readInt(width, -1), shown);
     }
 
     // A note typed, posted, and found again as rich text; a symbol in its
