@@ -1,5 +1,6 @@
 // The program block: the start-up objects in their order, then the message loop.
 
+#include "accounts/commands.h"
 #include "admin/banner.h"
 #include "admin/commands.h"
 #include "billing/commands.h"
@@ -51,6 +52,7 @@ int main(int argc, char* argv[])
     admin::attachCommands(*mainform);
     diary::attachCommands(*mainform);
     letters::attachCommands(*mainform);
+    accounts::attachCommands(*mainform);
     frmBanner = new TfrmBanner;
 
     SplashScreen->hide();
