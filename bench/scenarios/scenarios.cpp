@@ -14,6 +14,7 @@
 #include "bench/scenarios/datalayer.h"
 #include "bench/scenarios/harness.h"
 #include "bench/scenarios/listings.h"
+#include "bench/scenarios/statistics.h"
 #include "clients/actived.h"
 #include "clients/clientsearch.h"
 #include "clients/frmpatientnotes.h"
@@ -1541,6 +1542,8 @@ std::vector<Figure> runScenarios(const QString& practice, int repeats, const QSt
     runDataLayerScenarios(practice, run);
     if (QStringLiteral("L").startsWith(only) || only.startsWith(QStringLiteral("L")))
         runListingScenarios(practice, run);
+    if (QStringLiteral("S").startsWith(only) || only.startsWith(QStringLiteral("S")))
+        runStatisticsScenarios(practice, run);
 
     const DiaryFacts diary = readDiaryFacts(bare);
     if (QStringLiteral("N").startsWith(only) || only.startsWith(QStringLiteral("N"))) {
