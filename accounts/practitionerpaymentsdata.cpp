@@ -13,14 +13,26 @@ const QStringList PractitionerColumns = {"TITLE",    "FIRST",    "SURNAME",    "
                                          "ADD3",     "ADD4",     "POSTCODE",   "TEL1",   "TEL2",
                                          "QUALIFICAT", "IDCODE", "PERCENTAGE", "EMAIL", "NOTES"};
 
+bool notFullyPaid(const db::Error& error)
+{
+    return error.exceptionName() == QLatin1String("INCORRECT_PAYMENT") ||
+           error.message().contains(QLatin1String("INCORRECT_PAYMENT"));
+}
+
+// Why a due could not be marked, in the program's words for a treatment not
+// fully paid (the database's would carry its trigger's name and line).
+QString refusal(const db::Error& error)
+{
+    return notFullyPaid(error)
+               ? QStringLiteral("Sorry, this treatment is not fully paid and cannot be paid to the practitioner")
+               : error.userText();
+}
+
 // A due the database will not mark as the user edited it.
 void refusedEdit(db::Query&, const db::Error& error)
 {
-    if (error.message().contains(QLatin1String("INCORRECT_PAYMENT")) ||
-        error.exceptionName() == QLatin1String("INCORRECT_PAYMENT"))
-        ui::dialogs().info(QStringLiteral("Sorry, this treatment is not fully paid and cannot be paid to the practitioner"));
-    else if (error.isLockConflict() || error.sqlCode() == 0)
-        ui::dialogs().info(error.userText());
+    if (notFullyPaid(error) || error.isLockConflict() || error.sqlCode() == 0)
+        ui::dialogs().info(refusal(error));
     else
         ui::dialogs().warning(QStringLiteral("Error %1\r%2").arg(error.sqlCode()).arg(error.message()));
     throw db::Abort();
@@ -166,7 +178,7 @@ bool PractitionerPaymentsData::markPaid(const QVariantList& keys, bool paid)
                 mark.setParam(QStringLiteral("prac"), *key);
                 mark.execSQL();
             } catch (const db::Error& e) {
-                ui::dialogs().info(e.userText());
+                ui::dialogs().info(refusal(e));
             }
         }
         IBTransaction2.commit();

@@ -41,9 +41,10 @@ public:
     // Marks the dues of `keys` (PRACPAYMENT) paid to the practitioner today,
     // or not paid, last first. Edits not yet committed are committed first,
     // since the run's transaction would otherwise meet them row by row; when
-    // that fails, nothing is run. A due that cannot be marked has its
-    // message shown and the others are still marked and committed. A due
-    // already paid keeps the day it was paid. Answers whether the run ran.
+    // that fails, nothing is run. A due that cannot be marked (its treatment
+    // not fully paid, another station changing it) is said so and the others
+    // are still marked and committed. A due already paid keeps the day it
+    // was paid. Answers whether the run ran.
     bool markPaid(const QVariantList& keys, bool paid);
 
     // The current practitioner's number and rate (PERCENTAGE, null for none).

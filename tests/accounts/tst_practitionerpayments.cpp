@@ -139,10 +139,12 @@ private slots:
 
     // A pay run commits the edits typed into the list first (they would
     // otherwise meet the run row by row), marks the highlighted dues and
-    // leaves the others; unpaying clears them again.
+    // leaves the others; a treatment not fully paid is refused with the
+    // database's message while the rest are marked; unpaying clears them.
     void payAndUnpay()
     {
         Practice p;
+        p.practice.exec(u"update pattreat set amount = 10 where treatnum = 2"_s);
         ScriptedDialogs dialogs;
         TfrmPractitionerPayments screen;
         db::Query& dues = screen.Data.gettreatments;
@@ -155,14 +157,15 @@ private slots:
         dues.first();
         dues.edit();
         dues.field(u"DATEPAID"_s).setValue(QDate(2025, 1, 2));
-        QVERIFY(screen.Data.markPaid({all[0], all[1]}, true));
+        dialogs.expect(BoxKind::Info, "Sorry, this treatment is not fully paid and cannot be paid to the practitioner");
+        QVERIFY(screen.Data.markPaid(all, true));
         QCOMPARE(p.paidState(all[0].toInt()), u"1:"_s + today());
         QCOMPARE(p.paidState(all[1].toInt()), u"1:"_s + today());
-        QCOMPARE(p.paidState(all[2].toInt()), u"0:"_s);
+        QCOMPARE(p.paidState(all[2].toInt()), u"0:"_s);  // the massage, 10.00 of 40.00 received
 
         QVERIFY(screen.Data.markPaid({all[1]}, false));
         QCOMPARE(p.paidState(all[1].toInt()), u"0:"_s);
-        QCOMPARE(dialogs.boxes().size(), 0);
+        QCOMPARE(dialogs.boxes().size(), 1);
     }
 
     // Two stations mark the same dues: a due the other station holds is

@@ -278,6 +278,18 @@ private slots:
         QVERIFY(charts.NothingToShow->isVisibleTo(&charts));
     }
 
+    // An end before the start is refused with a message, the window kept.
+    void endBeforeStart()
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expect(BoxKind::Info, kxtest::TextMatch::startsWith(u"The end date is before the start date"_s));
+        TfrmDatePicker picker;
+        picker.DateTimePicker1->setDate(To);
+        picker.DateTimePicker2->setDate(From);
+        picker.accept();
+        QCOMPARE(picker.result(), int(QDialog::Rejected));
+    }
+
     // Cancel in the date range cancels the monthly report; OK previews it.
     void dateRangeCancel()
     {
