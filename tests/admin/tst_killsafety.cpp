@@ -161,6 +161,39 @@ int runChild(const QString& job, const QString& point)
 
 // ---------------------------------------------------------------- the test
 
+// The processes whose parent is `parent` (the restore's helper, for one).
+QList<qint64> childrenOf(qint64 parent)
+{
+    QList<qint64> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks, so read after its ")".
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after[1].toLongLong() == parent)
+            children << pid;
+    }
+    return children;
+}
+
+// False once the process has gone or only waits to be reaped (its files closed).
+bool stillRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const char state = line.mid(line.lastIndexOf(')') + 2, 1).at(0);
+    return state != 'Z' && state != 'X';
+}
+
 // Runs `job` in a child and kills it once it says it reached `point`.
 void killChildAt(const QString& job, const QString& point)
 {
@@ -181,9 +214,18 @@ void killChildAt(const QString& job, const QString& point)
         child.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)));
         said += child.readAllStandardOutput();
     }
+    // A helper of the child's (the restore's) is killed by the system once the
+    // child is gone, a moment later: wait for it before the practice is opened.
+    const QList<qint64> helpers = childrenOf(child.processId());
     if (child.state() == QProcess::Running)
         ::kill(pid_t(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished(10000));
+    const QDeadlineTimer helpersEnd(10000);
+    for (qint64 helper : helpers) {
+        while (stillRunning(helper) && !helpersEnd.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QVERIFY2(!stillRunning(helper), "a helper of the killed program ran on");
+    }
     QVERIFY2(said.contains(wanted), qPrintable(QStringLiteral("the child never reached %1: %2")
                                                    .arg(point, QString::fromLocal8Bit(child.readAllStandardError()))));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
