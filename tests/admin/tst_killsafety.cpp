@@ -25,6 +25,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -194,6 +195,37 @@ bool stillRunning(qint64 pid)
     return state != 'Z' && state != 'X';
 }
 
+// The processes that hold `path` open, by their /proc entries.
+QStringList holdersOf(const QString& path)
+{
+    QStringList holders;
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(entry));
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System))
+            if (fd.symLinkTarget() == wanted)
+                holders << entry + QLatin1Char(' ') + QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget();
+    }
+    return holders;
+}
+
+// Waits (a few seconds at most) until this process may open the practice:
+// the engine of a process the system is still ending keeps it meanwhile.
+void waitUntilOpenable(const QString& path)
+{
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        try {
+            openPractice(path);
+            return;
+        } catch (const std::exception&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("the practice stays held by: ") + holdersOf(path).join(QStringLiteral(", "))));
+}
+
 // Runs `job` in a child and kills it once it says it reached `point`.
 void killChildAt(const QString& job, const QString& point)
 {
@@ -334,6 +366,7 @@ private slots:
         const auto changed = clientRowsOf(practice);
 
         killChildAt(QStringLiteral("restore"), point);
+        waitUntilOpenable(practice);
 
         QCOMPARE(clientRowsOf(practice), restored ? backedUp : changed);
         {
