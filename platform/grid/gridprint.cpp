@@ -6,6 +6,7 @@
 #include "platform/report/report.h"
 #include "platform/ui/dialogs.h"
 
+#include <QBrush>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -78,6 +79,11 @@ std::unique_ptr<report::Report> gridReport(DataGrid& grid, const GridPrintSetup&
     QStringList names;
     for (size_t i = 0; i < columns.size(); ++i)
         names << QStringLiteral("C%1").arg(i);
+    // A row's colours ride along after its texts.
+    const QString background = QStringLiteral("BACKGROUND"), foreground = QStringLiteral("FOREGROUND");
+    const int firstSection = columns.empty() ? 0 : columns.front().section;
+    if (setup.rowColours)
+        names << background << foreground;
     // The rows the grid shows, every group expanded (its row as its text),
     // or only those selected.
     std::vector<GridRows::Line> lines;
@@ -96,6 +102,13 @@ std::unique_ptr<report::Report> gridReport(DataGrid& grid, const GridPrintSetup&
                 texts << model.cellData(line.datasetRow, column.section, Qt::DisplayRole).toString();
             else
                 texts << (texts.isEmpty() ? line.groupText : QString());
+        }
+        if (setup.rowColours) {
+            for (const int role : {int(Qt::BackgroundRole), int(Qt::ForegroundRole)}) {
+                const QVariant brush =
+                    line.datasetRow >= 0 ? model.cellData(line.datasetRow, firstSection, role) : QVariant();
+                texts << (brush.isValid() ? QVariant(brush.value<QBrush>().color()) : QVariant());
+            }
         }
         rows.push_back(texts);
     }
@@ -120,6 +133,10 @@ std::unique_ptr<report::Report> gridReport(DataGrid& grid, const GridPrintSetup&
         report::TextElement& text = detail.addField(cell, names[int(i)]);
         text.alignment = column.alignment | Qt::AlignVCenter;
         text.stretch = true;
+        if (setup.rowColours) {
+            text.backgroundFor = [background](const report::Row& row) { return row.value(background).value<QColor>(); };
+            text.colourFor = [foreground](const report::Row& row) { return row.value(foreground).value<QColor>(); };
+        }
         const QString footer = column.field.isEmpty() ? QString() : grid.footerText(column.field);
         if (!footer.isEmpty()) {
             report->summary().addText(cell, footer).alignment = column.alignment | Qt::AlignVCenter;
@@ -133,7 +150,23 @@ std::unique_ptr<report::Report> gridReport(DataGrid& grid, const GridPrintSetup&
     rule.addRule(0, 0, x);
     if (footers)
         report->summary().height = RowHeight;
+    addPageHeader(*report, setup);
     return report;
+}
+
+void addPageHeader(report::Report& report, const GridPrintSetup& setup)
+{
+    if (setup.headerLeft.isEmpty() && setup.headerCentre.isEmpty() && setup.headerRight.isEmpty())
+        return;
+    report::Band& header = report.pageHeader();
+    header.height = RowHeight + 3;
+    const double width = setup.page.bodyWidth();
+    const std::pair<const QString*, Qt::Alignment> parts[] = {
+        {&setup.headerLeft, Qt::AlignLeft}, {&setup.headerCentre, Qt::AlignHCenter}, {&setup.headerRight, Qt::AlignRight}};
+    for (const auto& [text, alignment] : parts) {
+        if (!text->isEmpty())
+            header.addText(QRectF(0, 0, width, RowHeight), *text).alignment = alignment | Qt::AlignVCenter;
+    }
 }
 
 void previewGrid(DataGrid& grid, const GridPrintSetup& setup)

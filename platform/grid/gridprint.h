@@ -22,6 +22,11 @@ struct GridPrintSetup {
     bool shrinkToPageWidth = false;  // narrower columns when the grid is wider than the page
     QString title;                   // the print job's name
     bool selectedOnly = false;       // only the rows selected in the grid
+    bool rowColours = false;         // each row in the colours the grid gives it
+    // A line at the top of every page, in three parts (left, centre, right);
+    // report::kPageNumber and report::kPageCount stand for the page's number
+    // and the number of pages. None when all three are empty.
+    QString headerLeft, headerCentre, headerRight;
 };
 
 // The grid's visible columns in their order, under their captions and at
@@ -31,6 +36,10 @@ struct GridPrintSetup {
 // columns. Columns that do not
 // fit between the margins are left off, unless they shrink to the page width.
 std::unique_ptr<report::Report> gridReport(DataGrid& grid, const GridPrintSetup& setup);
+
+// Gives `report` the setup's line at the top of every page (nothing when
+// its three parts are empty).
+void addPageHeader(report::Report& report, const GridPrintSetup& setup);
 
 // The grid's printout in the print preview; a failure is shown in an
 // information box.

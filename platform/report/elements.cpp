@@ -74,8 +74,12 @@ double TextElement::layout(const Row& row, Measure& measure, std::vector<Item>& 
     }
     const QRectF box(rect.topLeft(), QSizeF(rect.width(), height));
 
-    if (background.isValid())
-        items.push_back(shapeItem(Item::Kind::Rectangle, box, 0, QColor(), background));
+    const QColor rowBackground = backgroundFor ? backgroundFor(row) : QColor();
+    const QColor& fill = rowBackground.isValid() ? rowBackground : background;
+    const QColor rowColour = colourFor ? colourFor(row) : QColor();
+    const QColor& ink = rowColour.isValid() ? rowColour : colour;
+    if (fill.isValid())
+        items.push_back(shapeItem(Item::Kind::Rectangle, box, 0, QColor(), fill));
     double top = box.top() + (stretch ? 0 : firstLineTop(alignment, height, lineHeight * double(lines.size())));
     for (const QString& line : lines) {
         if (!line.isEmpty()) {
@@ -84,7 +88,7 @@ double TextElement::layout(const Row& row, Measure& measure, std::vector<Item>& 
             item.rect = QRectF(box.left(), top, box.width(), lineHeight);
             item.text = line;
             item.font = font;
-            item.colour = colour;
+            item.colour = ink;
             item.alignment = alignment & Qt::AlignHorizontal_Mask;
             items.push_back(std::move(item));
         }

@@ -67,6 +67,11 @@ public:
     double frameWidth = fromDesignPixels(1);
     QColor frameColour = Qt::black;
     QColor background;  // invalid: none
+    // When set, the text and background colours for the row as the band
+    // prints (a row's colours in a grid's printout); an invalid colour keeps
+    // the element's own.
+    std::function<QColor(const Row&)> colourFor;
+    std::function<QColor(const Row&)> backgroundFor;
 
     void setLines(const QStringList& lines) { text = lines.join(QLatin1Char('\n')); }
     // The text it prints for `row`.
