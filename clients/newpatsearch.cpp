@@ -280,7 +280,7 @@ void TfrmNewPatSearch::HistoryClick()
 {
     const int account = currentAccount();
     if (account != 0 && TWPDiary::OpenAppointmentHistory)
-        TWPDiary::OpenAppointmentHistory(account);
+        TWPDiary::OpenAppointmentHistory(account, this);
 }
 
 bool TfrmNewPatSearch::eventFilter(QObject* watched, QEvent* event)

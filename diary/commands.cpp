@@ -56,6 +56,7 @@ void attachCommands(Tmainform& main)
     };
     // The toolbar's "Diary", once the right to it is checked.
     main.SetCommandAction(QStringLiteral("ToolButton9Click"), [&main] { OpenDiary(main); });
+    attachListCommands(main);
 }
 
 }  // namespace diary

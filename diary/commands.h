@@ -7,6 +7,11 @@ namespace diary {
 // Gives the main window's "Diary" its window. Called once at start-up.
 void attachCommands(Tmainform& main);
 
+// Gives the diary's lists (waiting lists, day list, to-dos, birthdays,
+// history, statistics, the diary list, the card and the quick entry) to the
+// commands and windows that open them. Called by attachCommands().
+void attachListCommands(Tmainform& main);
+
 // Shows the diary: the one that is open, or a new one.
 void OpenDiary(Tmainform& main);
 

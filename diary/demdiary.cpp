@@ -524,7 +524,7 @@ QWidget* TWPDiary::buildSidePanel()
     connect(HistoryButton, &QPushButton::clicked, this, [this] {
         if (Data.PatSearch.isOpen() && !Data.PatSearch.isEmpty() && OpenAppointmentHistory) {
             const ReloadHold hold(*this);
-            OpenAppointmentHistory(int(Data.PatSearch.field(QStringLiteral("ACCNUMBER")).asInteger()));
+            OpenAppointmentHistory(int(Data.PatSearch.field(QStringLiteral("ACCNUMBER")).asInteger()), this);
         }
     });
     connect(SheetButton, &QPushButton::clicked, this, [this] {
@@ -1377,7 +1377,7 @@ void TWPDiary::ApptHistClick()
     if (account <= 0 || !OpenAppointmentHistory)
         return;
     const ReloadHold hold(*this);
-    OpenAppointmentHistory(account);
+    OpenAppointmentHistory(account, this);
 }
 
 void TWPDiary::PersonalDetailsClick()

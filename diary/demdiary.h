@@ -48,7 +48,9 @@ public:
 
     // ---- windows of other parts, set by their wiring; a button whose window
     // is not there stays disabled
-    static inline std::function<void(int account)> OpenAppointmentHistory;  // modal
+    // Modal, for the window it is opened from (the diary's history can show
+    // the chosen appointment's day).
+    static inline std::function<void(int account, QWidget* owner)> OpenAppointmentHistory;
     static inline std::function<void(int account)> PreviewAppointmentCard;
     static inline std::function<void(int account)> PreviewPatientSheet;
     static inline std::function<void()> OpenPatientNotes;  // for the current client, modal

@@ -49,6 +49,8 @@ std::optional<int> fromText(const QString& text)
     return hour * 60 + minute;
 }
 
+int orderOf(const QString& text) { return fromText(text).value_or(MinutesPerDay + 1); }
+
 int fromTime(const QTime& time) { return time.isValid() ? time.hour() * 60 + time.minute() : 0; }
 
 QTime toTime(int minute)

@@ -21,5 +21,10 @@ QString toText(int minute);
 std::optional<int> fromText(const QString& text);
 int fromTime(const QTime& time);
 QTime toTime(int minute);
+// Where a stored time text comes in a day's order: its minute of the day,
+// and a text that holds no time after every time of the day. Texts are
+// never compared as they stand, since "1:00:00 PM" would come before
+// "9:05:00".
+int orderOf(const QString& text);
 
 }  // namespace diarytime
