@@ -12,6 +12,7 @@
 #include "billing/selecttreatment.h"
 #include "bench/scenarios/dataadmin.h"
 #include "bench/scenarios/datalayer.h"
+#include "bench/scenarios/diarylists.h"
 #include "bench/scenarios/harness.h"
 #include "bench/scenarios/listings.h"
 #include "bench/scenarios/statistics.h"
@@ -1559,6 +1560,8 @@ std::vector<Figure> runScenarios(const QString& practice, int repeats, const QSt
     // The Wednesday of the busiest week.
     DiaryScenario weekView(bare, diary.busiestMonday.addDays(2), diary.busiestResource, true);
     run(weekView);
+    if (QStringLiteral("7").startsWith(only) || only.startsWith(QStringLiteral("7")))
+        runDiaryListScenarios(practice, run);
 
     std::stable_sort(figures.begin(), figures.end(),
                      [](const Figure& a, const Figure& b) { return a.scenario.left(1) < b.scenario.left(1); });
