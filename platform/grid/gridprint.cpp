@@ -122,6 +122,16 @@ std::unique_ptr<report::Report> gridReport(DataGrid& grid, const GridPrintSetup&
     header.height = RowHeight + 1;
     detail.height = RowHeight;
     bool footers = false;
+    if (setup.rowColours) {
+        // The row's background under all its cells, however far one of them wraps.
+        double width = 0;
+        for (const PrintColumn& column : columns)
+            width += column.width;
+        report::ShapeElement& rowBackground = detail.addShape(QRectF(0, 0, width, RowHeight));
+        rowBackground.penWidth = 0;
+        rowBackground.stretchToBand = true;
+        rowBackground.fillFor = [background](const report::Row& row) { return row.value(background).value<QColor>(); };
+    }
     double x = 0;
     for (size_t i = 0; i < columns.size(); ++i) {
         const PrintColumn& column = columns[i];
@@ -133,10 +143,8 @@ std::unique_ptr<report::Report> gridReport(DataGrid& grid, const GridPrintSetup&
         report::TextElement& text = detail.addField(cell, names[int(i)]);
         text.alignment = column.alignment | Qt::AlignVCenter;
         text.stretch = true;
-        if (setup.rowColours) {
-            text.backgroundFor = [background](const report::Row& row) { return row.value(background).value<QColor>(); };
+        if (setup.rowColours)
             text.colourFor = [foreground](const report::Row& row) { return row.value(foreground).value<QColor>(); };
-        }
         const QString footer = column.field.isEmpty() ? QString() : grid.footerText(column.field);
         if (!footer.isEmpty()) {
             report->summary().addText(cell, footer).alignment = column.alignment | Qt::AlignVCenter;

@@ -74,12 +74,10 @@ double TextElement::layout(const Row& row, Measure& measure, std::vector<Item>& 
     }
     const QRectF box(rect.topLeft(), QSizeF(rect.width(), height));
 
-    const QColor rowBackground = backgroundFor ? backgroundFor(row) : QColor();
-    const QColor& fill = rowBackground.isValid() ? rowBackground : background;
     const QColor rowColour = colourFor ? colourFor(row) : QColor();
     const QColor& ink = rowColour.isValid() ? rowColour : colour;
-    if (fill.isValid())
-        items.push_back(shapeItem(Item::Kind::Rectangle, box, 0, QColor(), fill));
+    if (background.isValid())
+        items.push_back(shapeItem(Item::Kind::Rectangle, box, 0, QColor(), background));
     double top = box.top() + (stretch ? 0 : firstLineTop(alignment, height, lineHeight * double(lines.size())));
     for (const QString& line : lines) {
         if (!line.isEmpty()) {
@@ -118,7 +116,8 @@ double ShapeElement::layout(const Row& row, Measure&, std::vector<Item>& items, 
     if (!shouldPrint(*this, row))
         return 0;
     const Item::Kind kinds[] = {Item::Kind::Rectangle, Item::Kind::RoundedRectangle, Item::Kind::Ellipse};
-    items.push_back(shapeItem(kinds[int(shape)], rect, penWidth, colour, fill));
+    const QColor rowFill = fillFor ? fillFor(row) : QColor();
+    items.push_back(shapeItem(kinds[int(shape)], rect, penWidth, colour, rowFill.isValid() ? rowFill : fill));
     return rect.bottom();
 }
 

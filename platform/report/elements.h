@@ -67,11 +67,9 @@ public:
     double frameWidth = fromDesignPixels(1);
     QColor frameColour = Qt::black;
     QColor background;  // invalid: none
-    // When set, the text and background colours for the row as the band
-    // prints (a row's colours in a grid's printout); an invalid colour keeps
-    // the element's own.
+    // When set, the text's colour for the row as the band prints (a row's
+    // colour in a grid's printout); an invalid colour keeps the element's own.
     std::function<QColor(const Row&)> colourFor;
-    std::function<QColor(const Row&)> backgroundFor;
 
     void setLines(const QStringList& lines) { text = lines.join(QLatin1Char('\n')); }
     // The text it prints for `row`.
@@ -101,6 +99,9 @@ public:
     double penWidth = fromDesignPixels(1);  // 0: no outline
     QColor colour = Qt::black;
     QColor fill;  // invalid: not filled
+    // When set, the fill for the row as the band prints; an invalid colour
+    // keeps the element's own.
+    std::function<QColor(const Row&)> fillFor;
     bool stretchToBand = false;
 
     double layout(const Row& row, Measure& measure, std::vector<Item>& items, QStringList& warnings) override;
