@@ -26,7 +26,7 @@ TfrmAppointmentHistory::TfrmAppointmentHistory(QWidget* owner)
 {
     IBTransaction1.setReadOnly(true);
     IBQuery1.setSQL(QStringLiteral(
-        "select d.ACTIVITYID, d.ENDTIME, d.STARTDATE, d.STARTTIME, d.SUBJECT, p.TITLE, p.FIRST, p.SURNAME "
+        "select d.ACTIVITYID, d.STARTDATE, d.STARTTIME, d.ENDTIME, d.SUBJECT, p.TITLE, p.FIRST, p.SURNAME "
         "from DIARYTWO d left join PATPER p on p.ACCNUMBER = d.ACCOUNT where d.ACCOUNT = :APPNUM"));
     IBQuery1.afterOpen = [this](db::Query&) {
         ShowColumns(*Grid, {{"ACTIVITYID", "Appointment"},

@@ -23,7 +23,7 @@ TfrmBirthdays::TfrmBirthdays(QWidget* parent)
       IBQuery1(DataModule2->IBDatabase1, &IBTransaction1)
 {
     IBTransaction1.setReadOnly(true);
-    IBQuery1.setSQL(QStringLiteral("select ACCNUMBER, TITLE, FIRST, SURNAME, ADD1, ADD2, ADD3, ADD4, POSTCODE, DOB "
+    IBQuery1.setSQL(QStringLiteral("select DOB, TITLE, FIRST, SURNAME, ADD1, ADD2, ADD3, ADD4, POSTCODE, ACCNUMBER "
                                    "from PATPER where extract(month from DOB) = :MO"));
     IBQuery1.afterOpen = [this](db::Query&) {
         ShowColumns(*Grid, {{"DOB", "DOB"},

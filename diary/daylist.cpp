@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolBox>
 #include <QVBoxLayout>
@@ -97,6 +98,7 @@ void TfrmDayList::setupUi()
     UnDockButton->setEnabled(false);
     connect(UnDockButton, &QPushButton::clicked, this, &TfrmDayList::UnDockClick);
     RemoveButton = new QPushButton(QStringLiteral("X"));
+    RemoveButton->setFixedWidth(RemoveButton->fontMetrics().horizontalAdvance(QStringLiteral("XX")) + 12);
     RemoveButton->setToolTip(QStringLiteral("Remove patient from day list"));
     connect(RemoveButton, &QPushButton::clicked, this, &TfrmDayList::RemoveClick);
     DayListPanel = new QWidget;
@@ -232,8 +234,10 @@ void TfrmDayList::DockClick()
     dockHost_ = new QWidget;
     auto* layout = new QVBoxLayout(dockHost_);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The User items keep the room they need; the day list takes the rest.
     QListWidget* items = main_->abcButtonList1;
-    items->setMaximumHeight(items->sizeHintForRow(0) * (items->count() + 1));
+    items->setMaximumHeight(items->sizeHintForRow(0) * items->count() + 2 * items->frameWidth() +
+                            items->horizontalScrollBar()->sizeHint().height());
     layout->addWidget(main_->UserPage);
     layout->addWidget(DayListPanel, 1);
     bar->insertItem(index, dockHost_, caption);

@@ -59,15 +59,16 @@ void TDiaryReport::design()
         text.wordWrap = true;
         return &text;
     };
-    field(StartLeft, TimeWidth, "STARTTIME");
-    field(FinishLeft, TimeWidth, "ENDTIME");
-    field(ClientLeft, ClientWidth, "SUBJECT");
-    report::TextElement* notes = field(NotesLeft, NotesWidth, "NOTES");
+    const std::vector<report::TextElement*> fields = {
+        field(StartLeft, TimeWidth, "STARTTIME"), field(FinishLeft, TimeWidth, "ENDTIME"),
+        field(ClientLeft, ClientWidth, "SUBJECT"), field(NotesLeft, NotesWidth, "NOTES")};
     detail.addRule(0, 0, billing::kDocumentWidth);
 
-    QuickRep1.beforePrint = [this, &detail, notes] {
+    // Each appointment's texts fill the band, as many lines as it holds.
+    QuickRep1.beforePrint = [this, &detail, fields] {
         detail.height = LargeNotesArea ? LargeBand : SmallBand;
-        notes->rect.setHeight(detail.height - 1);
+        for (report::TextElement* text : fields)
+            text->rect.setHeight(detail.height - 1);
         readDay();
     };
     QuickRep1.afterPrint = [this] { commit(); };

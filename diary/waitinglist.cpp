@@ -353,7 +353,7 @@ void TWaitingListWindow::TransferClick()
     }
 }
 
-void TWaitingListWindow::PrintClick()
+grid::GridPrintSetup TWaitingListWindow::PrintSetup() const
 {
     grid::GridPrintSetup setup;
     setup.page.orientation = QPageLayout::Landscape;
@@ -363,8 +363,10 @@ void TWaitingListWindow::PrintClick()
     setup.headerLeft = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
     setup.headerCentre = QStringLiteral("Waiting List");
     setup.headerRight = QStringLiteral("Page ") + report::kPageNumber + QStringLiteral(" of ") + report::kPageCount;
-    grid::previewGrid(*Grid, setup);
+    return setup;
 }
+
+void TWaitingListWindow::PrintClick() { grid::previewGrid(*Grid, PrintSetup()); }
 
 void TWaitingListWindow::ViewArchiveClick()
 {

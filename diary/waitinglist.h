@@ -8,6 +8,7 @@
 
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
+#include "platform/grid/gridprint.h"
 
 #include <QDate>
 #include <QDialog>
@@ -98,6 +99,9 @@ public:
     QPointer<TfrmDupClients> DupClients;
 
     void TransferClick();
+    // The printout: the grid as it shows, long waits in red too, under the
+    // page line "Waiting List".
+    grid::GridPrintSetup PrintSetup() const;
     void PrintClick();
     void ViewArchiveClick();
 

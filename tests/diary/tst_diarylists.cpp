@@ -17,6 +17,8 @@
 #include "diary/waitinglist.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/gridmodel.h"
+#include "platform/grid/gridprint.h"
+#include "platform/report/report.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/dates.h"
 #include "support/modal_drivers.h"
@@ -186,6 +188,12 @@ private slots:
         QVERIFY(background(1) != QColor(Qt::red));
         QCOMPARE(background(2), QColor(Qt::red));
         QCOMPARE(background(3), QColor(Qt::red));
+        // Printed in the same colours, under the page line.
+        const report::Document printout = grid::gridReport(grid, window.PrintSetup())->prepare();
+        QCOMPARE(printout.texts(0).mid(1, 2), (QStringList{"Waiting List", "Page 1 of 1"}));
+        const auto redRows = std::count_if(printout.pages[0].items.begin(), printout.pages[0].items.end(),
+                                           [](const report::Item& item) { return item.fill == QColor(Qt::red); });
+        QCOMPARE(redRows, 2);
 
         db::Query& list = window.Data.WAITINGLIST;
         QVERIFY(list.locate(QStringLiteral("WAITNUM"), {4}));
@@ -235,6 +243,30 @@ private slots:
         const QStringList texts = list.Prepare().allTexts();
         QVERIFY2(texts.indexOf(earlier) >= 0 && texts.indexOf(earlier) < texts.indexOf(later), qPrintable(texts.join('|')));
         QVERIFY(!texts.contains(QStringLiteral("07:00:00")));  // Bob's
+    }
+
+    // A large notes area makes each appointment's band tall enough for every
+    // line of its text; otherwise it keeps to one line.
+    void diaryListNotesArea()
+    {
+        ListsPractice p({onMonday(1, QStringLiteral("09:00:00")), onMonday(2, QStringLiteral("10:00:00")),
+                         QStringLiteral("update diarytwo set subject = '1001 John Smith' || ascii_char(10) || '0123'")});
+        ScriptedDialogs dialogs;
+        TDiaryReport list(DataModule2->IBDatabase1);
+        list.ReportResourceId = 1;
+        list.ReportDate = Monday;
+        const auto printed = [&](bool large) {
+            list.LargeNotesArea = large;
+            const report::Document document = list.Prepare();
+            return std::pair(document.allTexts().count(QStringLiteral("0123")),
+                             document.findText(QStringLiteral("10:00:00"))->item.rect.top() -
+                                 document.findText(QStringLiteral("09:00:00"))->item.rect.top());
+        };
+        const auto [smallLines, smallStep] = printed(false);
+        const auto [largeLines, largeStep] = printed(true);
+        QCOMPARE(smallLines, 0);
+        QCOMPARE(largeLines, 2);
+        QVERIFY2(largeStep > 4 * smallStep, qPrintable(QStringLiteral("%1 %2").arg(largeStep).arg(smallStep)));
     }
 
     // The card lists the client's appointments from today on in the order
