@@ -90,8 +90,9 @@ void Tshowtodaystodos::setupUi()
     gettodaystodos.afterDelete = save;
     ShowAll = new QCheckBox(QStringLiteral("Show all?"));
     connect(ShowAll, &QCheckBox::toggled, this, &Tshowtodaystodos::ShowAllClick);
+    // Unticked until the user asks for it, as the main window does not offer
+    // the list at login without the setting.
     ShowAtStartup = new QCheckBox(QStringLiteral("Show this screen at startup?"));
-    ShowAtStartup->setChecked(true);
     connect(ShowAtStartup, &QCheckBox::toggled, this, &Tshowtodaystodos::ShowAtStartupClick);
     PrintButton = new QPushButton(QStringLiteral("Print"));
     connect(PrintButton, &QPushButton::clicked, this, &Tshowtodaystodos::PrintClick);
