@@ -288,6 +288,12 @@ QVariant Field::coerce(const QVariant& value) const
         return n;
     }
     case FieldType::Float: {
+        if (fromText && amountDecimals_ > 0) {
+            const std::optional<Money> amount = Money::parse(text, amountDecimals_);
+            if (!amount)
+                throw Error(Money::parseError(text, amountDecimals_));
+            return amount->toDouble();
+        }
         double d = 0.0;
         bool ok = true;
         if (fromText)

@@ -80,6 +80,11 @@ public:
     std::function<void(Field&, const QString&)> onSetText;
     bool currency() const { return currency_; }
     void setCurrency(bool currency) { currency_ = currency; }
+    // Text typed into the field is an amount of money with at most
+    // `decimals` places (see Money::parse), and other text is refused with
+    // Money::parseError()'s reason; 0, the default: any number.
+    void setAmountDecimals(int decimals) { amountDecimals_ = decimals; }
+    int amountDecimals() const { return amountDecimals_; }
 
     bool isLookup() const { return lookup_ != nullptr; }
 
@@ -102,6 +107,7 @@ private:
     Query* dataset_ = nullptr;
     std::shared_ptr<Lookup> lookup_;
     bool currency_ = false;
+    int amountDecimals_ = 0;
     int index_ = 0;
     QString name_;
     QString origin_;

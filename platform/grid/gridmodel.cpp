@@ -1,6 +1,7 @@
 #include "platform/grid/gridmodel.h"
 
 #include <QBrush>
+#include <QFont>
 #include <QDebug>
 
 namespace grid {
@@ -87,6 +88,13 @@ QVariant GridModel::cellData(int row, int column, int role) const
         const QColor& colour = role == Qt::BackgroundRole ? colours.background : colours.text;
         return colour.isValid() ? QVariant(QBrush(colour)) : QVariant();
     }
+    case Qt::FontRole:
+        if (coloursOf(row).bold) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        break;
     default:
         break;
     }

@@ -18,6 +18,7 @@ namespace grid {
 struct RowColours {
     QColor background;
     QColor text;
+    bool bold = false;  // the row's texts in bold
 };
 
 // One row of a grid's dataset, read without moving the dataset.
