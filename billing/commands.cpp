@@ -4,6 +4,7 @@
 
 #include "billing/accountcommands.h"
 #include "billing/addcontract.h"
+#include "billing/bookcommands.h"
 #include "billing/contractinvoice.h"
 #include "billing/grouppiggybank.h"
 #include "billing/grouppreviewer.h"
@@ -86,6 +87,7 @@ void attachCommands(Tmainform& main)
     attachPaymentCommands(main);
     attachRunCommands(main);
     attachDebtCommands(main);
+    attachBookCommands(main);
 
     // "Invoice number search" of the side bar.
     main.SetCommandAction(QStringLiteral("InvoiceNumberSearchClick"), [&main] {
