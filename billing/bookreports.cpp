@@ -1,6 +1,5 @@
 #include "billing/bookreports.h"
 
-#include "billing/booklines.h"
 #include "core/datamod.h"
 #include "platform/ui/dates.h"
 
@@ -23,7 +22,9 @@ std::function<QString(const report::Row&)> columnText(const char* column)
 
 std::function<QString(const report::Row&)> dateText()
 {
-    return [](const report::Row& row) { return ui::formatDate(row.value(QStringLiteral("DAT_")).toDate()); };
+    return [format = ui::shortDateFormat()](const report::Row& row) {
+        return row.value(QStringLiteral("DAT_")).toDate().toString(format);
+    };
 }
 
 // An amount column of the row, printed as money (nothing for null) and
@@ -37,29 +38,25 @@ ReportColumn amountColumn(const char* heading, double left, double width, const 
             [column](const report::Row& row) { return Money::fromVariant(row.value(QLatin1String(column))); }};
 }
 
-LineFigures figures(const report::Row& row)
-{
-    return LineFigures::of(row.value(QStringLiteral("QUANTITY")), row.value(QStringLiteral("AMOUNT")),
-                           row.value(QStringLiteral("VAT")));
-}
-
-// An amount the line works out from its figures.
-ReportColumn figureColumn(const char* heading, double left, double width, Money (LineFigures::*figure)() const)
-{
-    const auto amount = [figure](const report::Row& row) { return (figures(row).*figure)(); };
-    return {heading, left, width, [amount](const report::Row& row) { return money(amount(row)); }, amount};
-}
-
 bool isAmount(const ReportColumn& column) { return bool(column.amount); }
 
+// A line's amounts over its quantity, worked out by the database as money
+// is (to the 1/10000): a missing quantity is one item and a missing amount
+// or VAT nothing.
+const QString Quantity = QStringLiteral("coalesce(L.QUANTITY, 1)");
+const QString Amount = QStringLiteral("cast(coalesce(L.AMOUNT, 0) as numeric(18,4))");
+const QString Vat = QStringLiteral("cast(coalesce(L.VAT, 0) as numeric(18,4))");
+
 // The lines of a period with their account's name, by category, account,
-// date and line; `more` columns of the lines besides the usual ones.
+// date and line, with SUBTOTAL and VATTOTAL, the line's amount and VAT over
+// its quantity; `more` columns of the lines besides the usual ones.
 QString periodLinesSql(const QString& lines, const QString& accounts, const QString& key, const QString& more)
 {
     return QStringLiteral("select L.PRIM, L.CATEGORY, A.NAME, L.DAT_, L.LINE, L.QUANTITY, L.ORDERNUM, L.METHODPAY, "
-                          "L.CHEQUENUM, L.REFNUMBER, L.VAT, L.AMOUNT%4 from %1 L left join %2 A on A.%3 = L.%3 "
+                          "L.CHEQUENUM, L.REFNUMBER, L.VAT, L.AMOUNT, %5 * %7 as SUBTOTAL, %6 * %7 as VATTOTAL%4 "
+                          "from %1 L left join %2 A on A.%3 = L.%3 "
                           "where L.DAT_ between :DATE1 and :DATE2 order by L.CATEGORY, A.NAME, L.DAT_, L.PRIM")
-        .arg(lines, accounts, key, more);
+        .arg(lines, accounts, key, more, Amount, Vat, Quantity);
 }
 
 }  // namespace
@@ -176,7 +173,7 @@ TExpenditureReport::TExpenditureReport(db::Connection& connection)
                    {"Ref:", 164, 24, columnText("REFNUMBER")},
                    {"Method", 189, 22, columnText("METHODPAY")},
                    {"Cheque #", 212, 18, columnText("CHEQUENUM")},
-                   figureColumn("Total VAT", 231, 22, &LineFigures::vatTotal),
+                   amountColumn("Total VAT", 231, 22, "VATTOTAL"),
                    {"Quantity", 256, 14, columnText("QUANTITY")}})
 {
     QuickRep1.page.paper = report::Paper::A4;
@@ -188,13 +185,14 @@ TIncomeReport::TIncomeReport() : TIncomeReport(DataModule2->IBDatabase1) {}
 // lines of income.
 TIncomeReport::TIncomeReport(db::Connection& connection)
     : TBookReport(connection, "Income for period ",
-                  periodLinesSql(QStringLiteral("INCSUB"), QStringLiteral("INCACC"), QStringLiteral("INCACCNUM"), {}),
+                  periodLinesSql(QStringLiteral("INCSUB"), QStringLiteral("INCACC"), QStringLiteral("INCACCNUM"),
+                                 QStringLiteral(", (%1 + %2) * %3 as LINETOTAL").arg(Amount, Vat, Quantity)),
                   {{"Category", 0, 45, columnText("NAME")},
                    {"Date", 46, 20, dateText()},
                    {"Description", 67, 45, columnText("LINE")},
-                   figureColumn("Subtotal", 113, 25, &LineFigures::subtotal),
-                   figureColumn("VAT", 139, 22, &LineFigures::vatTotal),
-                   figureColumn("Total", 162, 25, &LineFigures::total),
+                   amountColumn("Subtotal", 113, 25, "SUBTOTAL"),
+                   amountColumn("VAT", 139, 22, "VATTOTAL"),
+                   amountColumn("Total", 162, 25, "LINETOTAL"),
                    {"Ref:", 190, 30, columnText("REFNUMBER")},
                    {"Method", 221, 25, columnText("METHODPAY")},
                    {"Cheque #", 247, 23, columnText("CHEQUENUM")}})
