@@ -100,6 +100,26 @@ const QStringList ReferralSources = {
     "Local newspaper", "Sports club", "Employer", "Previous client", "Yellow pages", "Leaflet",
 };
 
+const QStringList Banks = {"Northern Counties Bank", "Western Building Society"};
+const QStringList Suppliers = {
+    "Physio Supplies Ltd", "Medisport Direct", "Clinic Linen Services", "Total Office Supplies", "City Water Board",
+    "National Power", "Greenway Cleaning", "Harbour Telecom", "Kinetic Equipment", "Practice Software Ltd",
+    "Coastal Insurance", "Bright Print", "Royal Mail", "Westside Properties", "Apex Accountants",
+    "Tapes and Braces Co", "Hygiene First", "Central Stationers", "Metro Parking", "Allied Waste"};
+const QStringList ExpenseCategories = {"Consumables", "Equipment", "Premises", "Utilities", "Office",
+                                       "Insurance", "Professional fees", "Marketing", "Training", "Cleaning"};
+const QStringList ExpenseDescriptions = {
+    "Couch roll", "Massage oil", "Kinesiology tape", "Ultrasound gel", "Exercise bands", "Rent", "Electricity",
+    "Water rates", "Telephone", "Broadband", "Printer paper", "Postage", "Indemnity cover", "Accountancy",
+    "Software licence", "Leaflets", "Course fees", "Laundry", "Cleaning materials", "Waste collection"};
+const QStringList IncomeSources = {
+    "Pilates classes", "Room hire", "Sports club contract", "Equipment sales", "Gym referrals", "Workshops",
+    "Corporate wellness", "Running club", "Yoga studio", "School sports", "Rehab classes", "Sundry"};
+const QStringList IncomeCategories = {"Classes", "Rent", "Sales", "Contracts", "Courses", "Sundry"};
+const QStringList IncomeDescriptions = {
+    "Mat class", "Reformer class", "Treatment room", "Studio hire", "Support brace", "Foam roller", "TENS machine",
+    "Team cover", "Injury workshop", "Desk assessment", "Back care class", "Miscellaneous"};
+
 const QStringList PaymentMethods = {"Cash", "Cheque", "Credit card", "Debit card", "Bank transfer"};
 
 const QStringList Symptoms = {

@@ -38,6 +38,15 @@ extern const QStringList SoapObjective;
 extern const QStringList SoapAssessment;
 extern const QStringList SoapPlan;
 extern const QStringList Sites;  // ID-code prefixes, one per site
+// The practice's own books: banks, suppliers and what it spends on, income
+// sources and what they pay for.
+extern const QStringList Banks;
+extern const QStringList Suppliers;
+extern const QStringList ExpenseCategories;
+extern const QStringList ExpenseDescriptions;
+extern const QStringList IncomeSources;
+extern const QStringList IncomeCategories;
+extern const QStringList IncomeDescriptions;
 
 struct TariffLine {
     const char* line;

@@ -199,6 +199,8 @@ public:
         step(QStringLiteral("case notes"));
         writeOutcomeOptions();
         writeCaseNotes();
+        step(QStringLiteral("the practice's books"));
+        writeBooks();
         step(QStringLiteral("generators"));
         resetGenerators();
         return counts_;
@@ -606,7 +608,7 @@ private:
     void writePayments()
     {
         TableWriter payment = writer(QStringLiteral("PAYMENT"), {"PAYNUMBER", "ACCNUMBER", "INVNUMBER", "PAYDATE", "PAYAMOUNT",
-                                                                 "PAYFROM", "METHODPAY", "CHEQUENUM", "PAYOVER"});
+                                                                 "PAYFROM", "METHODPAY", "CHEQUENUM", "PAYOVER", "BANKSLIP"});
         std::vector<const Payment*> byNumber(payments_.size());
         for (const Payment& p : payments_)
             byNumber[size_t(p.number - 1)] = &p;
@@ -615,7 +617,7 @@ private:
             const QString& method = names::PaymentMethods[p->method];
             payment.write({p->number, invoice.account, invoice.number, p->date, p->amount, payerName(invoice), method,
                            method == QLatin1String("Cheque") ? QVariant(QString::number(100000 + p->number)) : QVariant(),
-                           0.0});
+                           0.0, slipOf(p->date)});
         }
     }
 
@@ -839,6 +841,130 @@ private:
         }
         painter.end();
         return image;
+    }
+
+    // ------------------------------------------------------------ the practice's books
+
+    // Everything received is paid in on a slip a week, all but the last
+    // month's, which waits to be paid in: payments on the first bank, other
+    // income on the second.
+    QDate lastPaidIn() const { return sizes_.until.addMonths(-1); }
+    int weekOf(const QDate& date) const { return int(firstDay_.daysTo(date) / 7) + 1; }
+    QDate endOfWeek(int week) const { return std::min(firstDay_.addDays(qint64(week) * 7 - 1), sizes_.until); }
+    int paymentSlips() const { return weekOf(lastPaidIn()); }
+    QVariant slipOf(const QDate& date) const { return date <= lastPaidIn() ? QVariant(weekOf(date)) : QVariant(); }
+    QVariant incomeSlipOf(const QDate& date) const
+    {
+        return date <= lastPaidIn() ? QVariant(paymentSlips() + weekOf(date)) : QVariant();
+    }
+    // The books are kept for the last year.
+    QDate booksStart() const { return std::max(firstDay_, sizes_.until.addYears(-1).addDays(1)); }
+
+    void writeBooks()
+    {
+        TableWriter bank = writer(QStringLiteral("BANK"), {"BANK", "NAME", "ACCNAME", "ACCOUNT", "SORTCODE", "ADD1", "POSTCODE"});
+        for (int i = 0; i < names::Banks.size(); ++i) {
+            const Person branch = people_.person();
+            bank.write({i + 1, names::Banks[i], QStringLiteral("Practice account %1").arg(i + 1),
+                        QString::number(41000000 + 1234567 * (i + 1)), QStringLiteral("20-4%1-17").arg(i), branch.add1,
+                        branch.postcode});
+        }
+        TableWriter slips = writer(QStringLiteral("BANKSLIP"), {"BANKSLIP", "BANK", "DAT_", "OTHERINCOME"});
+        for (int week = 1; week <= paymentSlips(); ++week)
+            slips.write({week, 1, endOfWeek(week), flag(false)});
+        for (int week = weekOf(booksStart()); week <= paymentSlips(); ++week)
+            slips.write({paymentSlips() + week, 2, endOfWeek(week), flag(true)});
+        writeExpenditure();
+        writeIncome();
+    }
+
+    // A line of the books: quantity items at an amount each with its VAT.
+    struct BookLine {
+        int quantity;
+        double amount;
+        double vat;
+        double total() const { return cents(quantity * (amount + vat)); }
+    };
+    BookLine bookLine(int lowPennies, int highPennies)
+    {
+        BookLine line;
+        line.quantity = random_.chance(0.7) ? 1 : random_.between(2, 5);
+        line.amount = cents(random_.between(lowPennies, highPennies) / 100.0);
+        line.vat = random_.chance(0.6) ? cents(line.amount * 0.2) : 0.0;
+        return line;
+    }
+    std::vector<QDate> workingDaysOfTheBooks() const
+    {
+        std::vector<QDate> days;
+        for (QDate d = booksStart(); d <= sizes_.until; d = d.addDays(1)) {
+            if (d.dayOfWeek() <= 5)
+                days.push_back(d);
+        }
+        return days;
+    }
+    void writePickList(const QString& table, const QStringList& items)
+    {
+        TableWriter list = writer(table, {"NUM", table});
+        for (int i = 0; i < items.size(); ++i)
+            list.write({i + 1, items[i]});
+    }
+
+    // About ten bills a working day from the practice's suppliers.
+    void writeExpenditure()
+    {
+        TableWriter suppliers = writer(QStringLiteral("ACCOUNT"), {"PRACACCNUM", "NAME", "ADD1", "POSTCODE", "TEL1", "SUPPLIER"});
+        for (int i = 0; i < names::Suppliers.size(); ++i) {
+            const Person office = people_.person();
+            suppliers.write({i + 1, names::Suppliers[i], office.add1, office.postcode, office.phone, flag(true)});
+        }
+        writePickList(QStringLiteral("EXPCAT"), names::ExpenseCategories);
+        writePickList(QStringLiteral("EXPDES"), names::ExpenseDescriptions);
+        TableWriter lines = writer(QStringLiteral("ACCSUB"), {"PRIM", "PRACACCNUM", "DAT_", "LINE", "CATEGORY", "QUANTITY",
+                                                              "METHODPAY", "CHEQUENUM", "REFNUMBER", "AMOUNT", "VAT",
+                                                              "TOTAL", "RECON"});
+        int prim = 0;
+        for (const QDate& day : workingDaysOfTheBooks()) {
+            for (int n = random_.between(6, 14); n > 0; --n) {
+                const BookLine line = bookLine(150, 45000);
+                const QString& method = random_.pick(names::PaymentMethods);
+                ++prim;
+                lines.write({prim, random_.between(1, int(names::Suppliers.size())), day,
+                             random_.pick(names::ExpenseDescriptions), random_.pick(names::ExpenseCategories),
+                             line.quantity, method,
+                             method == QLatin1String("Cheque") ? QVariant(QString::number(500000 + prim)) : QVariant(),
+                             QStringLiteral("INV-%1").arg(70000 + prim), line.amount, line.vat, line.total(),
+                             day <= lastPaidIn() ? QStringLiteral("T") : QStringLiteral("F")});
+            }
+        }
+    }
+
+    // About twenty lines a working day of income other than the clients'.
+    void writeIncome()
+    {
+        TableWriter sources = writer(QStringLiteral("INCACC"), {"INCACCNUM", "NAME", "ADD1", "POSTCODE", "TEL1"});
+        for (int i = 0; i < names::IncomeSources.size(); ++i) {
+            const Person contact = people_.person();
+            sources.write({i + 1, names::IncomeSources[i], contact.add1, contact.postcode, contact.phone});
+        }
+        writePickList(QStringLiteral("INCCAT"), names::IncomeCategories);
+        writePickList(QStringLiteral("INCDES"), names::IncomeDescriptions);
+        TableWriter lines = writer(QStringLiteral("INCSUB"), {"PRIM", "INCACCNUM", "DAT_", "LINE", "CATEGORY", "QUANTITY",
+                                                              "METHODPAY", "CHEQUENUM", "REFNUMBER", "AMOUNT", "VAT",
+                                                              "TOTAL", "RECONCILED", "SLIPNUM"});
+        int prim = 0;
+        for (const QDate& day : workingDaysOfTheBooks()) {
+            for (int n = random_.between(14, 26); n > 0; --n) {
+                const BookLine line = bookLine(500, 12000);
+                const QString& method = random_.pick(names::PaymentMethods);
+                ++prim;
+                lines.write({prim, random_.between(1, int(names::IncomeSources.size())), day,
+                             random_.pick(names::IncomeDescriptions), random_.pick(names::IncomeCategories),
+                             line.quantity, method,
+                             method == QLatin1String("Cheque") ? QVariant(QString::number(800000 + prim)) : QVariant(),
+                             QStringLiteral("R%1").arg(prim), line.amount, line.vat, line.total(),
+                             flag(day <= lastPaidIn()), incomeSlipOf(day)});
+            }
+        }
     }
 
     void resetGenerators()

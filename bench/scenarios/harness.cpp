@@ -1,6 +1,7 @@
 #include "bench/scenarios/harness.h"
 
 #include "diary/diarynet.h"
+#include "platform/db/connection.h"
 #include "platform/db/error.h"
 #include "platform/db/restorehelper.h"
 #include "platform/settings/settings.h"
@@ -162,6 +163,13 @@ long peakMemoryKb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+void openPractice(db::Connection& connection, const QString& practice)
+{
+    connection.setDatabaseName(practice);
+    connection.setUserName(QStringLiteral("SYSDBA"));
+    connection.open();
 }
 
 }  // namespace bench

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 
 class QWidget;
+namespace db {
+class Connection;
+}
 
 namespace bench {
 
@@ -73,5 +76,8 @@ void paintNow(QWidget& window);
 
 // The process's peak resident memory so far, in kilobytes.
 long peakMemoryKb();
+
+// Opens the practice on a connection of its own, as its administrator.
+void openPractice(db::Connection& connection, const QString& practice);
 
 }  // namespace bench

@@ -10,6 +10,7 @@
 #include "billing/qrmdform.h"
 #include "billing/showinvoices.h"
 #include "billing/selecttreatment.h"
+#include "bench/scenarios/books.h"
 #include "bench/scenarios/dataadmin.h"
 #include "bench/scenarios/datalayer.h"
 #include "bench/scenarios/diarylists.h"
@@ -1545,6 +1546,8 @@ std::vector<Figure> runScenarios(const QString& practice, int repeats, const QSt
         runListingScenarios(practice, run);
     if (QStringLiteral("S").startsWith(only) || only.startsWith(QStringLiteral("S")))
         runStatisticsScenarios(practice, run);
+    if (QStringLiteral("B").startsWith(only) || only.startsWith(QStringLiteral("B")))
+        runBookScenarios(practice, run);
 
     const DiaryFacts diary = readDiaryFacts(bare);
     if (QStringLiteral("N").startsWith(only) || only.startsWith(QStringLiteral("N"))) {

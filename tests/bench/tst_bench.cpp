@@ -136,6 +136,24 @@ private slots:
         QTest::newRow("case or note generator behind")
             << "select count(*) from rdb$database where gen_id(gen_cases, 0) < (select max(caseid) from cases) "
                "or gen_id(gen_treatmentdocs, 0) < (select max(docnum) from treatmentdocs)";
+        QTest::newRow("payment on no slip")
+            << "select count(*) from payment p where p.bankslip is not null "
+               "and not exists (select 1 from bankslip s where s.bankslip = p.bankslip and s.otherincome = '0')";
+        QTest::newRow("income line on no slip")
+            << "select count(*) from incsub i where i.slipnum is not null "
+               "and not exists (select 1 from bankslip s where s.bankslip = i.slipnum and s.otherincome = '1')";
+        QTest::newRow("nothing waiting to be paid in")
+            << "select count(*) from rdb$database where not exists (select 1 from payment where bankslip is null) "
+               "or not exists (select 1 from payment where bankslip is not null)";
+        QTest::newRow("line of no account")
+            << "select count(*) from accsub l where not exists (select 1 from account a where a.pracaccnum = l.pracaccnum)"
+               " or exists (select 1 from incsub l where not exists (select 1 from incacc a where a.incaccnum = l.incaccnum))";
+        QTest::newRow("line total not its quantity of amount and VAT")
+            << "select count(*) from incsub where round(total, 2) <> round(quantity * (amount + vat), 2)";
+        QTest::newRow("few lines in the books")
+            << "select count(*) from rdb$database where (select count(*) from accsub) < 500 or (select count(*) from incsub) < 1000";
+        QTest::newRow("slip generator behind")
+            << "select count(*) from rdb$database where gen_id(newbankslip, 0) < (select max(bankslip) from bankslip)";
         QTest::newRow("forced writes off") << "select count(*) from mon$database where mon$forced_writes = 0";
         QTest::newRow("version check would ask") << "select count(*) from config where ver is distinct from '2.4.0.4'";
     }
@@ -170,7 +188,7 @@ private slots:
             QVERIFY2(figure.programMs > 0.0, qPrintable(figure.scenario));
             QVERIFY2(!figure.readsDatabase || figure.bareMs > 0.0, qPrintable(figure.scenario));
         }
-        QCOMPARE(names, QStringList({"1", "2", "2", "2", "2", "2", "3", "4", "5", "6", "7", "7", "7", "7", "8", "8", "9", "9", "9", "A", "A", "A", "C", "D", "D", "D", "G", "G", "L", "L", "L", "L", "L", "N", "N", "S", "S", "S"}));
+        QCOMPARE(names, QStringList({"1", "2", "2", "2", "2", "2", "3", "4", "5", "6", "7", "7", "7", "7", "8", "8", "9", "9", "9", "A", "A", "A", "B", "B", "C", "D", "D", "D", "G", "G", "L", "L", "L", "L", "L", "N", "N", "S", "S", "S"}));
     }
 };
 
