@@ -46,10 +46,10 @@ void paintPages(const Document& document, QPainter& painter, QPagedPaintDevice& 
 
 }  // namespace
 
-void preview(const Document& document, QWidget* parent)
+void preview(Document document, QWidget* parent)
 {
     showWarnings(document);
-    PreviewWindow window(document, parent);
+    PreviewWindow window(std::move(document), parent);
     ui::execModal(window);
 }
 
@@ -140,7 +140,7 @@ bool show(Report& report, Destination destination, QWidget* parent)
     }
     if (destination == Destination::Printer)
         return print(document);
-    preview(document, parent);
+    preview(std::move(document), parent);
     return true;
 }
 

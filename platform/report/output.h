@@ -36,7 +36,7 @@ enum class Destination { Screen, Printer };
 
 // Shows the document in the preview window, modally (through ui::execModal),
 // with its warnings first.
-void preview(const Document& document, QWidget* parent = nullptr);
+void preview(Document document, QWidget* parent = nullptr);
 
 // Prints the document on the printer named (the default printer when none
 // is named), with its warnings first. A missing or failing printer is

@@ -70,7 +70,7 @@ private:
     QImage image_;
 };
 
-PreviewWindow::PreviewWindow(const Document& document, QWidget* parent) : QDialog(parent), document_(document)
+PreviewWindow::PreviewWindow(Document document, QWidget* parent) : QDialog(parent), document_(std::move(document))
 {
     setupUi();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -20,7 +20,8 @@ class PreviewWindow : public QDialog {
     Q_OBJECT
 
 public:
-    explicit PreviewWindow(const Document& document, QWidget* parent = nullptr);
+    // Takes the document over (a document of many pages is not copied).
+    explicit PreviewWindow(Document document, QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
     const Document& document() const { return document_; }

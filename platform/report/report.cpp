@@ -197,8 +197,11 @@ std::pair<BandLayout, BandLayout> split(const BandLayout& band, double cut)
 
 void fillPageNumbers(Page& page, int number, int count)
 {
+    // Both placeholders start with this character, which no other text has:
+    // most texts are passed over without searching them for the placeholders.
+    const QChar marker = kPageNumber.front();
     for (Item& item : page.items) {
-        if (item.kind != Item::Kind::Text)
+        if (item.kind != Item::Kind::Text || !item.text.contains(marker))
             continue;
         item.text.replace(kPageNumber, QString::number(number));
         item.text.replace(kPageCount, QString::number(count));
