@@ -29,7 +29,7 @@ std::function<QString(const report::Row&)> dateText()
 
 // An amount column of the row, printed as money (nothing for null) and
 // added to the totals as 0 when null.
-ReportColumn amountColumn(const char* heading, double left, double width, const char* column)
+BookColumn amountColumn(const char* heading, double left, double width, const char* column)
 {
     return {heading, left, width,
             [column](const report::Row& row) {
@@ -38,7 +38,7 @@ ReportColumn amountColumn(const char* heading, double left, double width, const 
             [column](const report::Row& row) { return Money::fromVariant(row.value(QLatin1String(column))); }};
 }
 
-bool isAmount(const ReportColumn& column) { return bool(column.amount); }
+bool isAmount(const BookColumn& column) { return bool(column.amount); }
 
 // A line's amounts over its quantity, worked out by the database as money
 // is (to the 1/10000): a missing quantity is one item and a missing amount
@@ -62,7 +62,7 @@ QString periodLinesSql(const QString& lines, const QString& accounts, const QStr
 }  // namespace
 
 TBookReport::TBookReport(db::Connection& connection, const char* titleStart, const QString& sql,
-                         std::vector<ReportColumn> columns)
+                         std::vector<BookColumn> columns)
     : DocumentForm(connection), lines(connection, &transaction), titleStart_(QLatin1String(titleStart)),
       columns_(std::move(columns))
 {
@@ -102,7 +102,7 @@ void TBookReport::designLines()
 {
     report::Band& header = QuickRep1.columnHeader();
     header.height = 7;
-    for (const ReportColumn& column : columns_)
+    for (const BookColumn& column : columns_)
         documentText(header, QRectF(column.left, 1, column.width, LineHeight), documentFont(9, true),
                      isAmount(column) ? Qt::AlignRight : Qt::AlignLeft)
             .text = QLatin1String(column.heading);
@@ -116,7 +116,7 @@ void TBookReport::designLines()
     report::Band& detail = QuickRep1.detail();
     detail.height = LineHeight;
     std::vector<report::Total*> subtotals, totals;
-    for (const ReportColumn& column : columns_) {
+    for (const BookColumn& column : columns_) {
         documentText(detail, QRectF(column.left, 0, column.width, LineHeight), column.text, documentFont(9),
                      isAmount(column) ? Qt::AlignRight : Qt::AlignLeft);
         if (isAmount(column)) {
@@ -133,7 +133,7 @@ void TBookReport::designTotals(report::Band& band, const char* caption, std::vec
     band.height = 8;
     documentText(band, QRectF(0, 1.5, 60, LineHeight), documentFont(9, true)).text = QLatin1String(caption);
     auto total = totals.begin();
-    for (const ReportColumn& column : columns_) {
+    for (const BookColumn& column : columns_) {
         if (!isAmount(column))
             continue;
         band.addRule(1, column.left, column.left + column.width);

@@ -14,7 +14,7 @@ namespace billing {
 
 // A column of a period report: its heading and place, the text a line
 // prints under it and, for an amount, what the line adds to the totals.
-struct ReportColumn {
+struct BookColumn {
     const char* heading;
     double left;
     double width;
@@ -33,7 +33,7 @@ protected:
     // `sql` reads the lines between :DATE1 and :DATE2 with their
     // CATEGORY, in the order they print.
     TBookReport(db::Connection& connection, const char* titleStart, const QString& sql,
-                std::vector<ReportColumn> columns);
+                std::vector<BookColumn> columns);
 
 private:
     void designHeading();
@@ -42,7 +42,7 @@ private:
     void beforePrint();
 
     QString titleStart_;
-    std::vector<ReportColumn> columns_;
+    std::vector<BookColumn> columns_;
     double headingHeight_ = 0;
 };
 
