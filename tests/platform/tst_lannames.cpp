@@ -147,9 +147,9 @@ void tst_LanNames::networksToSearch_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("last");
 
-    QTest::newRow("a /24") << "192.168.1.7/24" << 254 << "192.168.1.1" << "192.168.1.254";
-    QTest::newRow("a /16 searched as the /24 around the address") << "10.20.30.40/16" << 254 << "10.20.30.1"
-                                                                  << "10.20.30.254";
+    QTest::newRow("a /24") << "127.1.2.7/24" << 254 << "127.1.2.1" << "127.1.2.254";
+    QTest::newRow("a /16 searched as the /24 around the address") << "127.20.30.40/16" << 254 << "127.20.30.1"
+                                                                  << "127.20.30.254";
     QTest::newRow("a /30") << "127.0.0.5/30" << 2 << "127.0.0.5" << "127.0.0.6";
     QTest::newRow("one address") << "127.0.0.9" << 1 << "127.0.0.9" << "127.0.0.9";
     QTest::newRow("every network, each address once")
