@@ -22,8 +22,9 @@ QString existingEntry(const QString& folder, const QString& name)
     return {};
 }
 
-// Finds relativePath below folder as programFile() describes.
-QString findPath(const QString& folder, const QString& relativePath)
+}  // namespace
+
+QString pathIn(const QString& folder, const QString& relativePath)
 {
     QString path = folder;
     bool matching = true;
@@ -35,8 +36,6 @@ QString findPath(const QString& folder, const QString& relativePath)
     }
     return QDir::cleanPath(path);
 }
-
-}  // namespace
 
 QString programDir()
 {
@@ -50,7 +49,7 @@ QString programDir()
 
 QString programFile(const QString& relativePath)
 {
-    return findPath(programDir(), relativePath);
+    return pathIn(programDir(), relativePath);
 }
 
 }  // namespace settings

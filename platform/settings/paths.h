@@ -14,4 +14,7 @@ QString programDir();
 // first part that does not exist on, the path is taken as written.
 QString programFile(const QString& relativePath);
 
+// The same below any folder.
+QString pathIn(const QString& folder, const QString& relativePath);
+
 }  // namespace settings
