@@ -4,10 +4,13 @@
 
 #include "admin/backup.h"
 #include "admin/backupscheduler.h"
+#include "admin/databaseverify.h"
 #include "admin/datarepair.h"
+#include "admin/invaliddates.h"
 #include "admin/newupdate.h"
 #include "admin/restore.h"
 #include "admin/restorewizard.h"
+#include "admin/sqlwindow.h"
 #include "core/main.h"
 
 namespace admin {
@@ -31,6 +34,11 @@ void attachCommands(Tmainform& main)
     // The plain restore from the menu, the restore wizard from the toolbar.
     main.SetCommandAction(QStringLiteral("Restorecurrentpractice1Click"), [] { RunRestore(); });
     main.SetCommandAction(QStringLiteral("DoRestoreClick"), [] { RunRestoreWizard(); });
+
+    // The database tools.
+    main.SetCommandAction(QStringLiteral("DatabaseInofrmation1Click"), [] { RunDatabaseVerify(); });
+    main.SetCommandAction(QStringLiteral("VerifyDatabase1Click"), [] { RunInvalidDateFix(); });
+    main.SetCommandAction(QStringLiteral("SQLWindow1Click"), [] { RunSQLWindow(); });
 }
 
 }  // namespace admin

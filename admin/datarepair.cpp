@@ -1,5 +1,6 @@
 #include "admin/datarepair.h"
 
+#include "admin/formparts.h"
 #include "admin/painting.h"
 #include "admin/rebuild.h"
 #include "core/datamod.h"
@@ -10,7 +11,6 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/modal.h"
 
-#include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -24,23 +24,6 @@
 
 namespace {
 
-QPlainTextEdit* memo()
-{
-    auto* m = new QPlainTextEdit;
-    m->setReadOnly(true);
-    return m;
-}
-
-QWidget* titled(const QString& title, QWidget* widget)
-{
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(title));
-    layout->addWidget(widget);
-    return box;
-}
-
 // The part of a connection string after its last backslash, slash or colon.
 QString fileNamePart(const QString& connectionString)
 {
@@ -52,7 +35,7 @@ QString fileNamePart(const QString& connectionString)
 
 }  // namespace
 
-TfrmKestrixdatarepair::TfrmKestrixdatarepair(QWidget* parent) : QDialog(parent)
+TfrmKestrixdatarepair::TfrmKestrixdatarepair(QWidget* parent) : JobDialog(parent)
 {
     setupUi();
     if (mainform && mainform->HelpRouter1)
@@ -77,9 +60,9 @@ void TfrmKestrixdatarepair::setupUi()
 QWidget* TfrmKestrixdatarepair::repairPage()
 {
     auto* page = new QWidget;
-    Tables = memo();
-    Fields = memo();
-    Errors = memo();
+    Tables = readOnlyMemo();
+    Fields = readOnlyMemo();
+    Errors = readOnlyMemo();
     Pump = new QPushButton(QStringLiteral("Pump"));
     connect(Pump, &QPushButton::clicked, this, &TfrmKestrixdatarepair::PumpClick);
     ProgressBar1 = new QProgressBar;
@@ -105,8 +88,8 @@ QWidget* TfrmKestrixdatarepair::testPage()
     PerformTest = new QPushButton(QStringLiteral("Perform Test"));
     connect(PerformTest, &QPushButton::clicked, this, &TfrmKestrixdatarepair::PerformTestClick);
     TestStatus = new QLabel;
-    BackupStats = memo();
-    RestoreStats = memo();
+    BackupStats = readOnlyMemo();
+    RestoreStats = readOnlyMemo();
     auto* grid = new QGridLayout(page);
     grid->addWidget(text, 0, 0, 1, 2);
     grid->addWidget(PerformTest, 1, 0);
@@ -116,24 +99,10 @@ QWidget* TfrmKestrixdatarepair::testPage()
     return page;
 }
 
-void TfrmKestrixdatarepair::reject()
-{
-    if (!running_)
-        QDialog::reject();
-}
-
-void TfrmKestrixdatarepair::closeEvent(QCloseEvent* event)
-{
-    if (running_)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
-}
-
 void TfrmKestrixdatarepair::PumpClick()
 {
     Pump->setEnabled(false);
-    running_ = true;
+    setJobRunning(true);
     KeepPainted paint;
     TDataModule2& data = *DataModule2;
     data.CloseAllQueries();
@@ -153,7 +122,7 @@ void TfrmKestrixdatarepair::PumpClick()
         Errors->appendPlainText(message + QLatin1Char(' ') + errorTable);
     };
     if (!rebuild.prepare()) {
-        running_ = false;
+        setJobRunning(false);
         data.ReopenLookups();
         return;  // "Pump" stays off: nothing can be pumped
     }
@@ -173,7 +142,7 @@ void TfrmKestrixdatarepair::PumpClick()
     }
     if (!swapped && data.IBDatabase1.connected())
         data.ReopenLookups();
-    running_ = false;
+    setJobRunning(false);
     Pump->setEnabled(true);
     accept();
 }
@@ -186,10 +155,10 @@ QString TfrmKestrixdatarepair::testFile(const QString& connectionString, const Q
 
 void TfrmKestrixdatarepair::PerformTestClick()
 {
-    running_ = true;
+    setJobRunning(true);
     PerformTest->setEnabled(false);
     const auto done = qScopeGuard([this] {
-        running_ = false;
+        setJobRunning(false);
         PerformTest->setEnabled(true);
     });
     KeepPainted paint;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "admin/formparts.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -13,7 +13,7 @@ class QTabWidget;
 // nothing failed, offers to put the copy in the practice's place; "Perform
 // Test" backs the practice up and restores the backup into a test file to
 // show whether the practice reads back whole.
-class TfrmKestrixdatarepair : public QDialog {
+class TfrmKestrixdatarepair : public JobDialog {
     Q_OBJECT
 
 public:
@@ -41,17 +41,10 @@ public:
     // extensions ".TMP" (backup) and ".TST" (restored).
     static QString testFile(const QString& connectionString, const QString& extension);
 
-public slots:
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void setupUi();
     QWidget* repairPage();
     QWidget* testPage();
-    bool running_ = false;
 };
 
 // The main window's "Database repair and integrity checker".

@@ -23,6 +23,12 @@ bool Error::isLockConflict() const
            hasGdsCode(isc_lock_timeout);
 }
 
+bool Error::isConversionError() const
+{
+    return hasGdsCode(isc_convert_error) || hasGdsCode(isc_date_range_exceeded) ||
+           hasGdsCode(isc_transliteration_failed);
+}
+
 QString Error::lockConflictText()
 {
     return QStringLiteral("This record is being changed at another computer.\r"

@@ -28,6 +28,9 @@ public:
     // change, and the transaction does not wait (a lock conflict, an update
     // conflict, a deadlock). Nothing was changed: the user may try again.
     bool isLockConflict() const;
+    // A stored value that cannot be converted to what it is read as (a date
+    // out of the range of dates, text in no character set the connection reads).
+    bool isConversionError() const;
     // What the user is told of a lock conflict, in place of the server's text.
     static QString lockConflictText();
     // What the user is told when a row they edited was changed or deleted at

@@ -141,4 +141,44 @@ ParsedSql parseNamedParams(const QString& sql)
     return parsed;
 }
 
+QStringList splitStatements(const QString& script)
+{
+    QStringList statements;
+    QString statement;
+    bool hasText = false;  // more than blanks and comments
+    const auto endStatement = [&] {
+        if (hasText)
+            statements << statement.trimmed();
+        statement.clear();
+        hasText = false;
+    };
+    const QString& s = script;
+    int i = 0;
+    while (i < s.size()) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            i = skipQuoted(s, i, statement);
+            hasText = true;
+        } else if (c == QLatin1Char('-') && s.mid(i, 2) == QLatin1String("--")) {
+            // Dropped up to its line break, which then becomes a blank.
+            while (i < s.size() && s[i] != QLatin1Char('\r') && s[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && s.mid(i, 2) == QLatin1String("/*")) {
+            i = skipUntil(s, i, QStringLiteral("*/"), statement);
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            statement += QLatin1Char(' ');
+            i += (c == QLatin1Char('\r') && i + 1 < s.size() && s[i + 1] == QLatin1Char('\n')) ? 2 : 1;
+        } else if (c == QLatin1Char(';')) {
+            endStatement();
+            ++i;
+        } else {
+            statement += c;
+            hasText = hasText || !c.isSpace();
+            ++i;
+        }
+    }
+    endStatement();
+    return statements;
+}
+
 }  // namespace db

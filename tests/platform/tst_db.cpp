@@ -1194,6 +1194,31 @@ private slots:
         QCOMPARE(withOrderBy(sql, QStringLiteral("2")), ordered);
     }
 
+    // A script cut into statements: only at semicolons outside literals,
+    // quoted names and comments, each line break a blank.
+    void scriptStatements_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("statements");
+        QTest::newRow("one a line") << "select * from config;\nselect * from sec;"
+                                    << QStringList{"select * from config", "select * from sec"};
+        QTest::newRow("line breaks are blanks") << "select *\nfrom\r\nconfig" << QStringList{"select * from config"};
+        QTest::newRow("semicolon in a literal") << "insert into todo (whattodo) values ('a;b');"
+                                                << QStringList{"insert into todo (whattodo) values ('a;b')"};
+        QTest::newRow("line break in a literal") << "update config set pracname = 'a\nb'"
+                                                 << QStringList{"update config set pracname = 'a\nb'"};
+        QTest::newRow("quoted name") << "select \"A;B\" from t" << QStringList{"select \"A;B\" from t"};
+        QTest::newRow("comments") << "select 1 /* ; */ from rdb$database -- x; y\n;"
+                                  << QStringList{"select 1 /* ; */ from rdb$database"};
+        QTest::newRow("empty ones") << ";; ;\n/* only a comment */;" << QStringList{};
+    }
+    void scriptStatements()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, statements);
+        QCOMPARE(splitStatements(script), statements);
+    }
+
     // Corners of the types that the SQL window and the imports meet.
     void typeCorners()
     {
