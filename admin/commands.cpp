@@ -5,8 +5,10 @@
 #include "admin/backup.h"
 #include "admin/backupscheduler.h"
 #include "admin/databaseverify.h"
+#include "admin/datapump.h"
 #include "admin/datarepair.h"
 #include "admin/invaliddates.h"
+#include "admin/kestrixunzipper.h"
 #include "admin/newupdate.h"
 #include "admin/restore.h"
 #include "admin/restorewizard.h"
@@ -39,6 +41,10 @@ void attachCommands(Tmainform& main)
     main.SetCommandAction(QStringLiteral("DatabaseInofrmation1Click"), [] { RunDatabaseVerify(); });
     main.SetCommandAction(QStringLiteral("VerifyDatabase1Click"), [] { RunInvalidDateFix(); });
     main.SetCommandAction(QStringLiteral("SQLWindow1Click"), [] { RunSQLWindow(); });
+
+    // The previous version's backup unpacked, then its tables pumped in.
+    main.SetCommandAction(QStringLiteral("UnzipKestrix36Backup1Click"), [] { RunKestrixUnzipper(); });
+    main.SetCommandAction(QStringLiteral("ImportKestrix36data1Click"), [] { RunDataPump(); });
 }
 
 }  // namespace admin

@@ -778,6 +778,14 @@ void Query::reopen()
         std::rethrow_exception(failure);
 }
 
+void Query::prepare()
+{
+    connection_.checkConnected();
+    Transaction& tr = transaction();
+    tr.ensureStarted();
+    mainStatement().prepare(tr);
+}
+
 void Query::execSQL()
 {
     if (isOpen())

@@ -224,6 +224,9 @@ public:
     bool isReopening() const { return reopening_; }
     bool isOpen() const { return state_ != DatasetState::Inactive; }
     void setActive(bool active) { active ? open() : close(); }
+    // Prepares the statement without running it: a statement the database
+    // cannot take fails here, before any row is given to it.
+    void prepare();
     // Runs a statement that returns no rows (or one row, as from EXECUTE
     // PROCEDURE or RETURNING, whose values the fields then hold).
     void execSQL();

@@ -459,7 +459,10 @@ IMessageMetadata* Statement::bind(Transaction& transaction, const ParamSource& p
     std::vector<InputType> types(inputs_.size());
     for (size_t i = 0; i < inputs_.size(); ++i) {
         values[i] = sendable(params(int(i), paramNames_.value(int(i))), inputs_[i]);
-        types[i] = inputTypeOf(values[i], inputs_[i]);
+        // A null goes in whatever type the layout has for it already, so that
+        // a column of values and nulls in turn does not remake the layout.
+        const bool keepType = values[i].isNull() && inputLayout_ && i < inputTypes_.size();
+        types[i] = keepType ? inputTypes_[i] : inputTypeOf(values[i], inputs_[i]);
     }
     // The layout is made once, and again only when a value needs another.
     if (!inputLayout_ || types != inputTypes_)
