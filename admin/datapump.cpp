@@ -82,11 +82,12 @@ QString TDataPumpForm::ErrorsFile() { return settings::programFile(QStringLitera
 
 void TDataPumpForm::SearchClick()
 {
-    const QString chosen = ui::dialogs().openFile(QStringLiteral("Open"), SearchFolder,
-                                                  QStringLiteral("kestrix|kestrix.exe|Kestrix 3.6 tables|*.dbf"));
+    // A folder, not the old program file: the folder the restorer unpacked
+    // into holds the tables and no program.
+    const QString chosen = ui::dialogs().chooseFolder(QStringLiteral("Search for Kestrix 3.6"), SearchFolder);
     if (chosen.isEmpty())
         return;
-    TablesFolder = previousversion::tablesFolderFor(chosen);
+    TablesFolder = previousversion::tablesFolderIn(chosen);
     PumpButton->setEnabled(true);
 }
 
@@ -126,7 +127,8 @@ bool TDataPumpForm::pump(QString& failure)
     pump.onStatementError = [](const QString& message) { ui::dialogs().info(message); };
     const QLocale locale;
     pump.onProgress = [&](const previousversion::PumpProgress& progress) {
-        ProgressBar1->setRange(0, int(std::min<qint64>(progress.records, INT_MAX)));
+        // At least 1: an empty range would make the bar a busy indicator.
+        ProgressBar1->setRange(0, int(std::clamp<qint64>(progress.records, 1, INT_MAX)));
         ProgressBar1->setValue(int(std::min<qint64>(progress.rowsRead, INT_MAX)));
         StatusBar1->setText(QStringLiteral("Data Pump: %1, %2 of %3 records")
                                 .arg(progress.table, locale.toString(progress.rowsRead), locale.toString(progress.records)));

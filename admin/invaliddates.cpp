@@ -58,7 +58,8 @@ void TSortInvalidDataConversion::VerifyClick()
     admin::InvalidDateFix fix(DataModule2->IBDatabase1, IBTransaction1, IBTransaction2);
     fix.onLine = [this](const QString& line) { Memo1->appendPlainText(line); };
     fix.onSectionStart = [this](qint64 rows) {
-        Gauge1->setRange(0, int(std::min<qint64>(rows, INT_MAX)));
+        // At least 1: an empty range would make the gauge a busy indicator.
+        Gauge1->setRange(0, int(std::clamp<qint64>(rows, 1, INT_MAX)));
         Gauge1->setValue(0);
     };
     fix.onStep = [this, &paint] {

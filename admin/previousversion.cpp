@@ -51,13 +51,10 @@ QStringList unpackBackup(const QString& archivePath, const QString& folder)
     return written;
 }
 
-QString tablesFolderFor(const QString& chosenFile)
+QString tablesFolderIn(const QString& chosenFolder)
 {
-    const QFileInfo chosen(chosenFile);
-    const QString besideProgram = settings::pathIn(chosen.path(), QStringLiteral("tables"));
-    if (chosen.suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) != 0 && QFileInfo(besideProgram).isDir())
-        return besideProgram;
-    return chosen.path();
+    const QString tables = settings::pathIn(chosenFolder, QStringLiteral("tables"));
+    return QFileInfo(tables).isDir() ? tables : QDir::cleanPath(chosenFolder);
 }
 
 // ------------------------------------------------------------ the mapping

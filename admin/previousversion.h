@@ -33,10 +33,10 @@ bool isPlainFolderName(const QString& name);
 // call wrote are removed. Throws archive::ArchiveError; gives the files written.
 QStringList unpackBackup(const QString& archivePath, const QString& folder);
 
-// The folder of the tables for a file chosen with the pump's "Search": the
-// "tables" folder beside the previous version's program file, or the folder
-// of a table chosen there (the folder holding the tables itself).
-QString tablesFolderFor(const QString& chosenFile);
+// The folder of the tables for a folder chosen with the pump's "Search":
+// its "tables" folder (beside the previous version's program, or made by
+// the restorer), else the chosen folder itself.
+QString tablesFolderIn(const QString& chosenFolder);
 
 // ------------------------------------------------------------ the mapping
 
@@ -120,7 +120,7 @@ public:
     // Told at the start of each table and every few hundred rows.
     std::function<void(const PumpProgress& progress)> onProgress;
 
-    static constexpr int CommitRows = 5000;
+    static constexpr int CommitRows = 50000;
     static constexpr int ProgressRows = 250;
     static const QStringList FollowUpStatements;
 

@@ -304,16 +304,15 @@ private slots:
         QCOMPARE(note.readAll(), QByteArray("PK this is no table, whatever its name says"));
     }
 
-    // "Search" takes the tables beside the previous version's program, or
-    // the folder of a table chosen in the folder holding the tables itself.
+    // "Search" takes the tables folder in the folder chosen (the previous
+    // version's, or the restorer's), or the folder holding the tables itself.
     void searchFindsTheTables()
     {
         QTemporaryDir work;
         const QDir dir(work.path());
         dir.mkpath("kestrix/TABLES");
-        dir.mkpath("import/tables");
-        QCOMPARE(previousversion::tablesFolderFor(dir.filePath("kestrix/kestrix.exe")), dir.filePath("kestrix/TABLES"));
-        QCOMPARE(previousversion::tablesFolderFor(dir.filePath("import/tables/PATPER.DBF")), dir.filePath("import/tables"));
+        QCOMPARE(previousversion::tablesFolderIn(dir.filePath("kestrix")), dir.filePath("kestrix/TABLES"));
+        QCOMPARE(previousversion::tablesFolderIn(dir.filePath("kestrix/TABLES")), dir.filePath("kestrix/TABLES"));
     }
 
     // The mapping file's tables: "###GROUP_" in any case reads GROUP.DBF,
