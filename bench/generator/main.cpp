@@ -1,11 +1,14 @@
 // kx-generate: makes a large practice database for the benchmarks.
 
 #include "bench/generator/practicegenerator.h"
+#include "bench/generator/previousbackup.h"
 #include "platform/db/error.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -47,6 +50,10 @@ int main(int argc, char* argv[])
         {QStringLiteral("seed"), QStringLiteral("Seed of the random choices."), QStringLiteral("n"), QString::number(sizes.seed)},
         {QStringLiteral("until"), QStringLiteral("The practice's last day (YYYY-MM-DD)."), QStringLiteral("date"),
          sizes.until.toString(Qt::ISODate)},
+        {QStringLiteral("mapping"),
+         QStringLiteral("The previous version's field mapping; its backup of the practice, kestrix.kxb, is written "
+                        "beside the practice."),
+         QStringLiteral("file"), QStringLiteral(KX_PROGRAM_DIR "/tablefields.txt")},
     });
     parser.process(app);
     if (parser.positionalArguments().size() != 1) {
@@ -75,8 +82,18 @@ int main(int argc, char* argv[])
             rows += count;
         }
         say(QStringLiteral("%1 rows in %2 s").arg(rows).arg(clock.elapsed() / 1000.0, 0, 'f', 1));
+        const QString practice = parser.positionalArguments().first();
+        const QString backup = QFileInfo(practice).dir().filePath(QStringLiteral("kestrix.kxb"));
+        const qint64 backedUp = bench::writePreviousVersionBackup(practice, parser.value(QStringLiteral("mapping")), backup);
+        say(QStringLiteral("%1 s  the previous version's backup %2: %3 rows")
+                .arg(clock.elapsed() / 1000.0, 6, 'f', 1)
+                .arg(backup)
+                .arg(backedUp));
     } catch (const db::Error& e) {
         say(QStringLiteral("kx-generate: ") + e.message());
+        return 1;
+    } catch (const std::exception& e) {
+        say(QStringLiteral("kx-generate: ") + QString::fromLocal8Bit(e.what()));
         return 1;
     }
     return 0;

@@ -1,8 +1,14 @@
 #include "bench/scenarios/dataadmin.h"
 
 #include "admin/backupjob.h"
+#include "admin/datapump.h"
+#include "admin/previousversion.h"
 #include "admin/rebuild.h"
 #include "admin/restorejob.h"
+#include "bench/generator/previousbackup.h"
+#include "bench/scenarios/harness.h"
+#include "core/datamod.h"
+#include "platform/ui/dialogs.h"
 #include "database/schema.h"
 #include "platform/archive/archive.h"
 #include "platform/db/connection.h"
@@ -15,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -384,6 +391,142 @@ private:
     qint64 rows_ = 0;
 };
 
+// ---------------------------------------------------------------- A4 previous version
+
+// A practice as "Create New Practice" leaves it and the first login sees it.
+void makeFreshPractice(const QString& path)
+{
+    removeFile(path);
+    if (!QFile::copy(QStringLiteral(KX_MASTER_DB), path))
+        throw db::Error(QStringLiteral("cannot copy the master to %1").arg(path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    db::Connection connection;
+    pointAt(connection, path);
+    connection.open();
+    db::Transaction transaction(connection);
+    db::Query config(connection, &transaction);
+    config.setSQL(QStringLiteral("insert into config (yearstart, ver) values (current_date, :VER)"));
+    config.setParam(QStringLiteral("VER"), TDataModule2::ProgramVersion);
+    config.execSQL();
+    transaction.commit();
+}
+
+// The previous version's backup of the practice (written by kx-generate
+// beside it) unpacked as the restorer does and pumped into a new practice
+// through the pump's window, its progress painted; beside it the same rows
+// copied from the practice into a new practice through the Firebird API,
+// and the same statements after them.
+class PreviousVersionScenario : public Scenario {
+public:
+    PreviousVersionScenario(AdminFolder& folder, const QString& practice) : folder_(folder)
+    {
+        QFile::copy(QStringLiteral(KX_PROGRAM_DIR "/tablefields.txt"), mappingFile());
+        backup_ = QFileInfo(practice).dir().filePath(QStringLiteral("kestrix.kxb"));
+        if (!QFileInfo::exists(backup_)) {
+            backup_ = folder.file(QStringLiteral("backups/kestrix.kxb"));
+            writePreviousVersionBackup(folder.practice(), mappingFile(), backup_);
+        }
+        previousversion::MappingFile mapping(mappingFile());
+        while (const auto table = mapping.next())
+            tables_.push_back(*table);
+        db::Connection live;
+        pointAt(live, folder.practice());
+        live.open();
+        db::Transaction transaction(live);
+        db::Query count(live, &transaction);
+        count.setSQL(QStringLiteral("select count(*) from patper"));
+        count.open();
+        clients_ = count.fieldAt(0).asInteger();
+    }
+    QString name() const override
+    {
+        return QStringLiteral("A4 import a previous-version practice of %1 clients: unpack, pump with its progress, "
+                              "generators and flags")
+            .arg(clients_);
+    }
+    void beforeProgram() override
+    {
+        makeFreshPractice(target());
+        QDir(folder_.file(QStringLiteral("import"))).removeRecursively();
+        QDir().mkpath(tables());
+        db::Connection& connection = DataModule2->IBDatabase1;
+        pointAt(connection, target());
+        connection.open();
+    }
+    void program() override
+    {
+        previousversion::unpackBackup(backup_, tables());
+        TDataPumpForm window(std::make_unique<previousversion::MappingFile>(mappingFile()));
+        window.TablesFolder = tables();
+        paintNow(window);
+        window.PumpClick();
+        paintNow(window);
+        if (!window.ImportErrors->toPlainText().isEmpty() || !window.FailedTables->toPlainText().isEmpty())
+            throw db::Error(QStringLiteral("the import listed errors: %1 %2")
+                                .arg(window.ImportErrors->toPlainText().left(300), window.FailedTables->toPlainText().left(300)));
+    }
+    void afterProgram() override
+    {
+        // The pump's last word is its one box.
+        auto* dialogs = dynamic_cast<UnattendedDialogs*>(&ui::dialogs());
+        const QStringList boxes = dialogs ? dialogs->takeTexts() : QStringList();
+        DataModule2->CloseAllQueries();
+        DataModule2->IBDatabase1.close();
+        removeFile(target());
+        QDir(folder_.file(QStringLiteral("import"))).removeRecursively();
+        if (boxes != QStringList{QStringLiteral("You may now close this screen")})
+            throw db::Error(QStringLiteral("the import showed: %1").arg(boxes.join(QStringLiteral(" | "))));
+    }
+    void beforeBare() override { makeFreshPractice(bareTarget()); }
+    void bare() override
+    {
+        db::Connection source;
+        pointAt(source, folder_.practice());
+        source.open();
+        db::Transaction reads(source);
+        reads.setIsolation(db::Transaction::Isolation::Snapshot);
+        reads.setReadOnly(true);
+        reads.start();
+        db::Connection target;
+        pointAt(target, bareTarget());
+        target.open();
+        db::Transaction writes(target);
+        for (const previousversion::TableMapping& table : tables_) {
+            QStringList columns;
+            for (const previousversion::FieldPair& pair : table.pairs)
+                columns << pair.target;
+            writes.ensureStarted();
+            if (table.target.compare(QLatin1String("CONFIG"), Qt::CaseInsensitive) == 0) {
+                db::Query empty(target, &writes);
+                empty.setSQL(QStringLiteral("delete from config"));
+                empty.execSQL();
+            }
+            copyRows(source, reads, target, writes, table.target, columns);
+            writes.commit();
+        }
+        db::Query statement(target, &writes);
+        for (const QString& sql : previousversion::DataPump::FollowUpStatements) {
+            writes.ensureStarted();
+            statement.setSQL(sql);
+            statement.execSQL();
+        }
+        writes.commit();
+        reads.rollback();
+    }
+    void afterBare() override { removeFile(bareTarget()); }
+
+private:
+    QString mappingFile() const { return folder_.file(QStringLiteral("tablefields.txt")); }
+    QString target() const { return folder_.file(QStringLiteral("DATA/imported.gdb")); }
+    QString bareTarget() const { return folder_.file(QStringLiteral("bare/imported.gdb")); }
+    QString tables() const { return folder_.file(QStringLiteral("import/tables")); }
+
+    AdminFolder& folder_;
+    QString backup_;
+    std::vector<previousversion::TableMapping> tables_;
+    qint64 clients_ = 0;
+};
+
 }  // namespace
 
 void runDataAdminScenarios(const QString& practice, const std::function<void(Scenario&)>& run)
@@ -395,6 +538,8 @@ void runDataAdminScenarios(const QString& practice, const std::function<void(Sce
     run(restore);
     RepairScenario repair(folder);
     run(repair);
+    PreviousVersionScenario previousVersion(folder, practice);
+    run(previousVersion);
 }
 
 }  // namespace bench
