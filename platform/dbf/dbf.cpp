@@ -565,7 +565,7 @@ QByteArray headerOf(unsigned char version, qint64 records, int fieldCount, int r
     return header;
 }
 
-void checkSpec(const Field& field)
+void checkField(const Field& field)
 {
     const bool nameOk = !field.name.isEmpty() && field.name.size() <= 10 &&
                         std::all_of(field.name.begin(), field.name.end(), [](QChar c) { return c.unicode() < 0x80; });
@@ -586,7 +586,7 @@ Writer::Writer(const QString& path, const QList<Field>& fields)
 {
     bool withMemo = false;
     for (Field& field : fields_) {
-        checkSpec(field);
+        checkField(field);
         field.offset = recordLength_;
         recordLength_ += field.length;
         withMemo = withMemo || field.type == 'M';
