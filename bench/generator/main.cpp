@@ -1,5 +1,6 @@
 // kx-generate: makes a large practice database for the benchmarks.
 
+#include "bench/generator/parlowe.h"
 #include "bench/generator/practicegenerator.h"
 #include "bench/generator/previousbackup.h"
 #include "platform/db/error.h"
@@ -54,6 +55,9 @@ int main(int argc, char* argv[])
          QStringLiteral("The previous version's field mapping; its backup of the practice, kestrix.kxb, is written "
                         "beside the practice."),
          QStringLiteral("file"), QStringLiteral(KX_PROGRAM_DIR "/tablefields.txt")},
+        {QStringLiteral("parlowe"),
+         QStringLiteral("Write the other practice program's installation (program file, dBase tables and letters) into the "
+                        "named folder instead of a practice; --clients (default 20000) and --seed apply.")},
     });
     parser.process(app);
     if (parser.positionalArguments().size() != 1) {
@@ -71,11 +75,35 @@ int main(int argc, char* argv[])
 
     QElapsedTimer clock;
     clock.start();
+    const auto progress = [&](const QString& step) {
+        say(QStringLiteral("%1 s  %2").arg(clock.elapsed() / 1000.0, 6, 'f', 1).arg(step));
+    };
+    if (parser.isSet(QStringLiteral("parlowe"))) {
+        bench::ParloweSizes other;
+        if (parser.isSet(QStringLiteral("clients")))
+            other.clients = sizes.clients;
+        other.seed = sizes.seed;
+        try {
+            const bench::ParloweInstallation installation(parser.positionalArguments().first());
+            const bench::ParloweAccounts accounts = bench::generateParlowePractice(installation, other, progress);
+            const auto ids = [](const QList<qint64>& list) {
+                QStringList texts;
+                for (qint64 id : list)
+                    texts << QString::number(id);
+                return texts.join(QLatin1Char(' '));
+            };
+            say(QStringLiteral("%1 clients in %2; group accounts %3, health company accounts %4")
+                    .arg(other.clients)
+                    .arg(installation.folder(), ids(accounts.groups), ids(accounts.healthCompanies)));
+        } catch (const dbf::Error& e) {
+            say(QStringLiteral("kx-generate: ") + e.message());
+            return 1;
+        }
+        return 0;
+    }
     try {
         const bench::RowCounts counts = bench::PracticeGenerator(sizes).generate(
-            parser.value(QStringLiteral("master")), parser.positionalArguments().first(), [&](const QString& step) {
-                say(QStringLiteral("%1 s  %2").arg(clock.elapsed() / 1000.0, 6, 'f', 1).arg(step));
-            });
+            parser.value(QStringLiteral("master")), parser.positionalArguments().first(), progress);
         qint64 rows = 0;
         for (const auto& [table, count] : counts) {
             say(QStringLiteral("  %1 %2").arg(table, -12).arg(count));
