@@ -10,6 +10,7 @@
 #include "admin/invaliddates.h"
 #include "admin/kestrixunzipper.h"
 #include "admin/newupdate.h"
+#include "admin/parloweimport.h"
 #include "admin/restore.h"
 #include "admin/restorewizard.h"
 #include "admin/sqlwindow.h"
@@ -45,6 +46,9 @@ void attachCommands(Tmainform& main)
     // The previous version's backup unpacked, then its tables pumped in.
     main.SetCommandAction(QStringLiteral("UnzipKestrix36Backup1Click"), [] { RunKestrixUnzipper(); });
     main.SetCommandAction(QStringLiteral("ImportKestrix36data1Click"), [] { RunDataPump(); });
+
+    // The other practice program's practice into a new practice.
+    main.SetCommandAction(QStringLiteral("ImportParloweData1Click"), [] { RunParloweImport(); });
 }
 
 }  // namespace admin

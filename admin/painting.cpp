@@ -3,7 +3,9 @@
 #include "platform/db/services.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 namespace {
 constexpr qint64 PaintEveryMs = 40;
@@ -19,6 +21,15 @@ void KeepPainted::now()
 {
     QCoreApplication::processEvents();
     timer_.restart();
+}
+
+void PauseKeepingPainted(int milliseconds)
+{
+    if (milliseconds <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 db::ServiceOutput outputTo(QPlainTextEdit* memo, KeepPainted& paint)

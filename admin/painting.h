@@ -16,6 +16,10 @@ private:
     QElapsedTimer timer_;
 };
 
+// Waits `milliseconds` with the windows painted and taking clicks, as the
+// long jobs' pauses on their banner do.
+void PauseKeepingPainted(int milliseconds);
+
 namespace db {
 struct ServiceOutput;
 }

@@ -175,6 +175,7 @@ QList<Command> commandTable()
         item("&Utilities|Database Information...", "DatabaseInofrmation1Click"),
         item("&Utilities|Do Diary Transfer...", "DoDiaryTransfer1Click"),
         item("&Utilities|Import Kestrix 3.6 data...", "ImportKestrix36data1Click"),
+        item("&Utilities|Import Parlowe Data...", "ImportParloweData1Click"),
         item("&Utilities|Options..", "Options1Click"),
         item("&Utilities|Practice Information", "PracticeInformation1Click"),
         item("&Utilities|Restore current Practice...", "Restorecurrentpractice1Click"),
