@@ -2,13 +2,16 @@
 
 #include "admin/backupjob.h"
 #include "admin/datapump.h"
+#include "admin/importdatamodule.h"
+#include "admin/parlowesource.h"
 #include "admin/previousversion.h"
+#include "admin/pxletters.h"
 #include "admin/rebuild.h"
 #include "admin/restorejob.h"
+#include "bench/generator/parlowe.h"
 #include "bench/generator/previousbackup.h"
 #include "bench/scenarios/harness.h"
 #include "core/datamod.h"
-#include "platform/ui/dialogs.h"
 #include "database/schema.h"
 #include "platform/archive/archive.h"
 #include "platform/db/connection.h"
@@ -16,6 +19,8 @@
 #include "platform/db/query.h"
 #include "platform/db/services.h"
 #include "platform/db/transaction.h"
+#include "platform/dbf/dbf.h"
+#include "platform/ui/dialogs.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -35,6 +40,7 @@ namespace {
 
 const QString User = QStringLiteral("SYSDBA");
 constexpr int LetterCount = 200;
+constexpr int ParloweImportClients = 20000;
 // A tool run by hand that has not finished in this time has hung.
 constexpr int ToolTimeoutMs = 10 * 60 * 1000;
 
@@ -295,6 +301,59 @@ void copyRows(db::Connection& from, db::Transaction& reads, db::Connection& to, 
     });
 }
 
+// The master copied to `path` and written without forced writes, every row
+// of `tables` read from `source` in one snapshot and inserted (one commit a
+// table), the generators set, forced writes on again. `source` is opened for
+// the copy and closed after it.
+void copyIntoMasterCopy(db::Connection& source, const QString& path,
+                        const std::vector<std::pair<QString, QStringList>>& tables)
+{
+    if (!QFile::copy(QStringLiteral(KX_MASTER_DB), path))
+        throw db::Error(QStringLiteral("cannot copy the master to %1").arg(path));
+    const db::Services services = db::Services::forDatabase(path, User, QString());
+    services.setForcedWrites(path, false);
+    db::Connection target;
+    pointAt(target, path);
+    target.open();
+    source.open();
+    db::Transaction reads(source);
+    reads.setIsolation(db::Transaction::Isolation::Snapshot);
+    reads.setReadOnly(true);
+    reads.start();
+    db::Transaction writes(target);
+    for (const auto& [table, columns] : tables) {
+        writes.ensureStarted();
+        copyRows(source, reads, target, writes, table, columns);
+        writes.commit();
+    }
+    writes.ensureStarted();
+    db::Query resetgens(target, &writes);
+    resetgens.setSQL(QStringLiteral("execute procedure resetgens"));
+    resetgens.execSQL();
+    writes.commit();
+    reads.rollback();
+    source.close();
+    target.close();
+    services.setForcedWrites(path, true);
+}
+
+// The columns of `table` that hold values (not the computed ones).
+QStringList storedColumns(db::Connection& connection, db::Transaction& transaction, const QString& table)
+{
+    db::Query columns(connection, &transaction);
+    columns.setSQL(QStringLiteral(
+        "select trim(rf.rdb$field_name) from rdb$relation_fields rf "
+        "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+        "where rf.rdb$relation_name = :TABLE_NAME and f.rdb$computed_blr is null order by 1"));
+    columns.setParam(QStringLiteral("TABLE_NAME"), table);
+    QStringList stored;
+    for (columns.open(); !columns.eof(); columns.next()) {
+        if (!schema::isComputedColumn(columns.fieldAt(0).asString()))
+            stored << columns.fieldAt(0).asString();
+    }
+    return stored;
+}
+
 class RepairScenario : public AdminScenario {
 public:
     explicit RepairScenario(AdminFolder& folder) : AdminScenario(folder)
@@ -305,23 +364,11 @@ public:
         list.setSQL(QStringLiteral("select trim(rdb$relation_name) from rdb$relations "
                                    "where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null "
                                    "and coalesce(rdb$relation_type, 0) = 0 order by 1"));
-        db::Query columns(live_, &transaction);
-        columns.setSQL(QStringLiteral(
-            "select trim(rf.rdb$field_name) from rdb$relation_fields rf "
-            "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
-            "where rf.rdb$relation_name = :TABLE_NAME and f.rdb$computed_blr is null order by 1"));
         for (list.open(); !list.eof(); list.next()) {
             const QString table = list.fieldAt(0).asString();
             if (admin::Rebuild::MasterOwnedTables.contains(table, Qt::CaseInsensitive))
                 continue;  // the repair keeps the master's rows
-            QStringList stored;
-            columns.close();
-            columns.setParam(QStringLiteral("TABLE_NAME"), table);
-            for (columns.open(); !columns.eof(); columns.next()) {
-                if (!schema::isComputedColumn(columns.fieldAt(0).asString()))
-                    stored << columns.fieldAt(0).asString();
-            }
-            tables_.emplace_back(table, stored);
+            tables_.emplace_back(table, storedColumns(live_, transaction, table));
             rows_ += count(transaction, table);
         }
         transaction.commit();
@@ -344,37 +391,7 @@ public:
     }
     // The master copied, every row read in one snapshot and inserted, the
     // generators set, forced writes on again.
-    void bare() override
-    {
-        if (!QFile::copy(QStringLiteral(KX_MASTER_DB), copy()))
-            throw db::Error(QStringLiteral("cannot copy the master to %1").arg(copy()));
-        // Written without forced writes while it is filled, as the repair does.
-        const db::Services services = db::Services::forDatabase(copy(), User, QString());
-        services.setForcedWrites(copy(), false);
-        db::Connection target;
-        pointAt(target, copy());
-        target.open();
-        live_.open();
-        db::Transaction reads(live_);
-        reads.setIsolation(db::Transaction::Isolation::Snapshot);
-        reads.setReadOnly(true);
-        reads.start();
-        db::Transaction writes(target);
-        for (const auto& [table, columns] : tables_) {
-            writes.ensureStarted();
-            copyRows(live_, reads, target, writes, table, columns);
-            writes.commit();
-        }
-        writes.ensureStarted();
-        db::Query resetgens(target, &writes);
-        resetgens.setSQL(QStringLiteral("execute procedure resetgens"));
-        resetgens.execSQL();
-        writes.commit();
-        reads.rollback();
-        live_.close();
-        target.close();
-        services.setForcedWrites(copy(), true);
-    }
+    void bare() override { copyIntoMasterCopy(live_, copy(), tables_); }
     void afterBare() override { removeFile(copy()); }
 
 private:
@@ -390,6 +407,19 @@ private:
     std::vector<std::pair<QString, QStringList>> tables_;
     qint64 rows_ = 0;
 };
+
+// Clients in the practice, to keep the import no larger than the practice.
+int clientsOf(const QString& practice)
+{
+    db::Connection connection;
+    pointAt(connection, practice);
+    connection.open();
+    db::Transaction transaction(connection);
+    db::Query count(connection, &transaction);
+    count.setSQL(QStringLiteral("select count(*) from patper"));
+    count.open();
+    return int(count.fieldAt(0).asInteger());
+}
 
 // ---------------------------------------------------------------- A4 previous version
 
@@ -429,14 +459,7 @@ public:
         previousversion::MappingFile mapping(mappingFile());
         while (const auto table = mapping.next())
             tables_.push_back(*table);
-        db::Connection live;
-        pointAt(live, folder.practice());
-        live.open();
-        db::Transaction transaction(live);
-        db::Query count(live, &transaction);
-        count.setSQL(QStringLiteral("select count(*) from patper"));
-        count.open();
-        clients_ = count.fieldAt(0).asInteger();
+        clients_ = clientsOf(folder.practice());
     }
     QString name() const override
     {
@@ -527,6 +550,88 @@ private:
     qint64 clients_ = 0;
 };
 
+// ---------------------------------------------------------------- A5 import
+
+// The other practice program's practice of `clients` clients, written by the
+// generator into the folder's "parlowe" installation, imported into a new
+// practice: the work copies made, the transfer, and the letter import's work
+// (without its window's waits). Beside it the same rows copied through the
+// Firebird API from a practice the import made before, into a fresh master
+// copy, after every source row has been read from its table.
+class ParloweImportScenario : public Scenario {
+public:
+    ParloweImportScenario(AdminFolder& folder, int clients)
+        : folder_(folder), installation_(folder.file(QStringLiteral("parlowe")))
+    {
+        ParloweSizes sizes;
+        sizes.clients = clients;
+        accounts_ = generateParlowePractice(installation_, sizes);
+        name_ = QStringLiteral("A5 import the other program's practice of %L1 clients").arg(clients);
+        importInto(QStringLiteral("reference"));
+        db::Connection reference;
+        pointAt(reference, practice(QStringLiteral("reference")));
+        reference.open();
+        db::Transaction transaction(reference);
+        for (const QString& table : ImportedTables)
+            tables_.emplace_back(table, storedColumns(reference, transaction, table));
+        transaction.commit();
+    }
+    QString name() const override { return name_; }
+    void program() override { importInto(QStringLiteral("imported")); }
+    void afterProgram() override { removeFile(practice(QStringLiteral("imported"))); }
+    void bare() override
+    {
+        for (const QString& table : parlowe::tableFiles(installation_.dataFolder()))
+            readEveryValue(table);
+        db::Connection reference;
+        pointAt(reference, practice(QStringLiteral("reference")));
+        copyIntoMasterCopy(reference, copy(), tables_);
+    }
+    void afterBare() override { removeFile(copy()); }
+
+private:
+    static inline const QStringList ImportedTables = {
+        QStringLiteral("CONFIG"),   QStringLiteral("PATPER"),   QStringLiteral("PATTREAT"), QStringLiteral("INVOICE"),
+        QStringLiteral("PAYMENT"),  QStringLiteral("PHYSIO"),   QStringLiteral("GROUP_"),   QStringLiteral("HEALTHCO"),
+        QStringLiteral("GP"),       QStringLiteral("CONS"),     QStringLiteral("TREAT"),    QStringLiteral("CASES"),
+        QStringLiteral("TREATMENTNOTES"), QStringLiteral("TREATMENTDOCS"), QStringLiteral("DOCUMENTS")};
+
+    QString practice(const QString& name) const { return folder_.file(QStringLiteral("DATA/%1.gdb").arg(name)); }
+    QString copy() const { return folder_.file(QStringLiteral("bare/parlowe.gdb")); }
+
+    void importInto(const QString& name)
+    {
+        parlowe::WorkCopies().MakeWorkCopies(installation_.dataFolder());
+        TImportDataModule module;
+        module.UserName = User;
+        const parlowe::ImportChoice choice{name, parlowe::workFolderOf(installation_.dataFolder()), accounts_.groups,
+                                           accounts_.healthCompanies};
+        if (module.Transfer(choice) != TImportDataModule::Outcome::Imported || !module.failures().isEmpty())
+            throw db::Error(QStringLiteral("the import failed: %1 %2").arg(module.problem(), module.failures().join(u' ')));
+        QList<TLetterRecord> letters;
+        for (const QString& index : parlowe::findLetterIndexes(installation_.folder()))
+            letters += parlowe::readLetterIndex(index, {});
+        db::Connection imported;
+        pointAt(imported, module.practiceFile());
+        imported.open();
+        parlowe::recordLetters(imported, letters, {});
+    }
+    static void readEveryValue(const QString& path)
+    {
+        dbf::Table table(path);
+        while (table.next()) {
+            for (int i = 0; i < table.fields().size(); ++i)
+                table.value(i);
+        }
+    }
+
+    AdminFolder& folder_;
+    ParloweInstallation installation_;
+    ParloweAccounts accounts_;
+    QString name_;
+    std::vector<std::pair<QString, QStringList>> tables_;
+};
+
 }  // namespace
 
 void runDataAdminScenarios(const QString& practice, const std::function<void(Scenario&)>& run)
@@ -540,6 +645,8 @@ void runDataAdminScenarios(const QString& practice, const std::function<void(Sce
     run(repair);
     PreviousVersionScenario previousVersion(folder, practice);
     run(previousVersion);
+    ParloweImportScenario import(folder, std::min(ParloweImportClients, clientsOf(practice)));
+    run(import);
 }
 
 }  // namespace bench

@@ -188,7 +188,7 @@ private slots:
             QVERIFY2(figure.programMs > 0.0, qPrintable(figure.scenario));
             QVERIFY2(!figure.readsDatabase || figure.bareMs > 0.0, qPrintable(figure.scenario));
         }
-        QCOMPARE(names, QStringList({"1", "2", "2", "2", "2", "2", "3", "4", "5", "6", "7", "7", "7", "7", "8", "8", "9", "9", "9", "A", "A", "A", "A", "B", "B", "C", "D", "D", "D", "G", "G", "L", "L", "L", "L", "L", "N", "N", "S", "S", "S"}));
+        QCOMPARE(names, QStringList({"1", "2", "2", "2", "2", "2", "3", "4", "5", "6", "7", "7", "7", "7", "8", "8", "9", "9", "9", "A", "A", "A", "A", "A", "B", "B", "C", "D", "D", "D", "G", "G", "L", "L", "L", "L", "L", "N", "N", "S", "S", "S"}));
     }
 };
 
