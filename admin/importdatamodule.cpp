@@ -191,6 +191,8 @@ struct TImportDataModule::Work {
         qint64 episode = 0;
     };
     QHash<qint64, Case> cases;
+    // Each client's number of cases: the episodes before the current one.
+    QHash<qint64, qint64> casesOfClient;
     // Each client's treatments written, in order; a treatment note takes the
     // first one no note has taken yet.
     QHash<qint64, std::deque<qint64>> treatmentsWithoutNote;
@@ -314,13 +316,14 @@ QList<TImportDataModule::Step> TImportDataModule::steps()
     clients.otherParams = {QStringLiteral("GROUPACCNU"), QStringLiteral("COMNUMBER"), QStringLiteral("GENDER"),
                            QStringLiteral("EPISODE")};
     clients.special = [this, isGroup, isHealthCompany](const SourceRow& row, db::Query& q) {
+        // The episode after the client's last case.
+        q.setParam(QStringLiteral("EPISODE"), work_->casesOfClient.value(q.param(QStringLiteral("ACCNUMBER")).toLongLong()) + 1);
         q.setParam(QStringLiteral("GROUPACCNU"), isGroup(row) ? QVariant(work_->groupNumber(row.account())) : QVariant());
         q.setParam(QStringLiteral("COMNUMBER"), isHealthCompany(row) ? QVariant(row.account()) : QVariant());
         const QString sex = textOf(row.value(QStringLiteral("SEX"))).trimmed();
         q.setParam(QStringLiteral("GENDER"), sex == QLatin1String("M")   ? QVariant(QStringLiteral("Male"))
                                              : sex == QLatin1String("F") ? QVariant(QStringLiteral("Female"))
                                                                          : QVariant());
-        q.setParam(QStringLiteral("EPISODE"), 1);
     };
     all << clients;
 
@@ -549,9 +552,6 @@ TImportDataModule::Outcome TImportDataModule::Transfer(const parlowe::ImportChoi
                 runStatement(QString(),
                              QStringLiteral("insert into treat(line, charge) select distinct line, charge from pattreat"));
         }
-        runStatement(QStringLiteral("Updating patient episode information"),
-                     QStringLiteral("update patper set episode = (select count(accnumber)+1 from cases "
-                                    "where cases.accnumber = patper.accnumber)"));
         // Last, so that every key the tables took is behind its generator.
         runStatement(QString(), QStringLiteral("execute procedure resetgens"));
         finishPractice();
@@ -648,6 +648,7 @@ void TImportDataModule::prepareLinks(const parlowe::ImportChoice& choice)
         }
     }
     for (auto& [account, ids] : byClient) {
+        work_->casesOfClient.insert(account, qint64(ids.size()));
         std::sort(ids.begin(), ids.end());
         for (size_t i = 0; i < ids.size(); ++i)
             work_->cases[ids[i]].episode = qint64(i + 1);

@@ -16,8 +16,6 @@ namespace parlowe {
 
 namespace {
 
-constexpr int CommitEvery = 100;
-
 QString textField(const dbf::Table& table, int index)
 {
     return index < 0 ? QString() : table.value(index).toString();
@@ -96,7 +94,6 @@ int recordLetters(db::Connection& practice, const QList<TLetterRecord>& letters,
         "insert into documents(document, documentdescription,attacheddate,accnumber, computername) "
         "values(:document, :documentdescription, :attacheddate, :accnumber, USER)"));
     int recorded = 0;
-    int tried = 0;
     for (const TLetterRecord& letter : letters) {
         IBTransaction1.ensureStarted();
         IBSQL1.setParam(QStringLiteral("document"), letter.document);
@@ -110,8 +107,6 @@ int recordLetters(db::Connection& practice, const QList<TLetterRecord>& letters,
             if (onInsertError)
                 onInsertError(e.userText());
         }
-        if (++tried % CommitEvery == 0)
-            IBTransaction1.commit();
     }
     if (IBTransaction1.active())
         IBTransaction1.commit();

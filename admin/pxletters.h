@@ -45,8 +45,9 @@ QStringList findLetterIndexes(const QString& installationFolder);
 QList<TLetterRecord> readLetterIndex(const QString& indexPath,
                                      const std::function<void(const QString& message)>& onLetterError);
 
-// Records the letters in table DOCUMENTS of the practice, committing every
-// 100; a letter the database refuses is told to `onInsertError` and not
+// Records the letters in table DOCUMENTS of the practice in one transaction
+// (the practice is written with forced writes by now: a commit waits for the
+// disk); a letter the database refuses is told to `onInsertError` and not
 // counted. Answers the number recorded.
 int recordLetters(db::Connection& practice, const QList<TLetterRecord>& letters,
                   const std::function<void(const QString& message)>& onInsertError);

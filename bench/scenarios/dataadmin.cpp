@@ -24,6 +24,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -557,7 +558,7 @@ private:
 // practice: the work copies made, the transfer, and the letter import's work
 // (without its window's waits). Beside it the same rows copied through the
 // Firebird API from a practice the import made before, into a fresh master
-// copy, after every source row has been read from its table.
+// copy, after every source row (tables and letter indexes) has been read.
 class ParloweImportScenario : public Scenario {
 public:
     ParloweImportScenario(AdminFolder& folder, int clients)
@@ -581,8 +582,13 @@ public:
     void afterProgram() override { removeFile(practice(QStringLiteral("imported"))); }
     void bare() override
     {
-        for (const QString& table : parlowe::tableFiles(installation_.dataFolder()))
-            readEveryValue(table);
+        // The tables and the letter indexes, not the work copies.
+        for (QDirIterator it(installation_.folder(), {QStringLiteral("*.dbf")}, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString table = it.next();
+            if (!table.contains(QLatin1Char('/') + parlowe::WorkFolderName + QLatin1Char('/')))
+                readEveryValue(table);
+        }
         db::Connection reference;
         pointAt(reference, practice(QStringLiteral("reference")));
         copyIntoMasterCopy(reference, copy(), tables_);
