@@ -385,6 +385,17 @@ private slots:
             QVERIFY2(root != "/" && !root.startsWith("/proc") && !root.startsWith("/sys"), qPrintable(root));
     }
 
+    // The work folder's copies are never taken for the installation's letters.
+    void letterIndexesOfThisInstallationOnly()
+    {
+        const QString copy = QDir(parlowe::workFolderOf(installation_->dataFolder())).filePath("corres.dbf");
+        QVERIFY(QFile::copy(installation_->folder() + "/LETTERS/1/corres.dbf", copy));
+        const QStringList found = parlowe::findLetterIndexes(installation_->folder());
+        QFile::remove(copy);
+        QCOMPARE(found, QStringList({installation_->folder() + "/LETTERS/1/corres.dbf",
+                                     installation_->folder() + "/LETTERS/3/corres.dbf"}));
+    }
+
     void accountFromFolder_data()
     {
         QTest::addColumn<QString>("path");
