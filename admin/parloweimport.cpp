@@ -243,6 +243,20 @@ void TfrmParloweImport::hideBanner()
     frmBanner->Gauge1->setValue(0);
 }
 
+// The search, the work copies and the transfer keep the windows painted, so
+// they take clicks too. Meanwhile the wizard keeps to its step: entering step
+// 3 again would make the work copies again under the running work, and a
+// second search would run inside the first.
+void TfrmParloweImport::holdStep(bool held)
+{
+    for (int page = 0; page < PageControl1->count(); ++page) {
+        if (page != PageControl1->currentIndex())
+            PageControl1->setTabEnabled(page, !held);
+    }
+    FindButton->setEnabled(!held);
+    SearchButton->setEnabled(!held);
+}
+
 void TfrmParloweImport::wait(int milliseconds)
 {
     if (Pause)
@@ -255,6 +269,8 @@ void TfrmParloweImport::wait(int milliseconds)
 
 void TfrmParloweImport::FindClick()
 {
+    holdStep(true);
+    const auto release = qScopeGuard([this] { holdStep(false); });
     showBanner(QStringLiteral("Searching for Parlowe. Please wait..."));
     QStringList found;
     RCFindFile1.FindFiles(found, QStringLiteral("Parlowe.exe"));
@@ -307,6 +323,8 @@ void TfrmParloweImport::enterStepThree()
     if (QFileInfo::exists(workFolder))
         DeleteFolderTree(workFolder);
     if (!QFileInfo::exists(settings::pathIn(workFolder, QStringLiteral("accounts.dbf")))) {
+        holdStep(true);
+        const auto release = qScopeGuard([this] { holdStep(false); });
         parlowe::WorkCopies copies;
         copies.say = [this](const QString& text) { showBanner(text); };
         copies.pause = [this](int milliseconds) { wait(milliseconds); };
@@ -360,7 +378,11 @@ void TfrmParloweImport::TransferClick()
     if (transferring_)
         return;
     TransferButton->setEnabled(false);
-    const auto enableAgain = qScopeGuard([this] { TransferButton->setEnabled(true); });
+    holdStep(true);
+    const auto enableAgain = qScopeGuard([this] {
+        TransferButton->setEnabled(true);
+        holdStep(false);
+    });
     if (const QString problem = parlowe::stepTwoProblem(PracticeName, SourceFolder); !problem.isEmpty()) {
         ui::dialogs().info(problem);
         return;

@@ -84,6 +84,7 @@ private:
     void showBanner(const QString& text);
     void hideBanner();
     void wait(int milliseconds);
+    void holdStep(bool held);
     void attachBanner(TImportDataModule& module);
     bool finishImport(const QString& practiceFile);
 

@@ -116,6 +116,8 @@ private:
     std::unique_ptr<AdminProgram> program_;
     std::unique_ptr<bench::ParloweInstallation> installation_;
     QStringList reportShown_;
+    bool stepsHeldDuringWork_ = true;
+    int pausesSeen_ = 0;
 
     QVariant imported(const QString& sql) { return program_->value(sql); }
 
@@ -156,7 +158,15 @@ private slots:
         });
         drivers.on("TfrmParloweImport", [&](QDialog& dialog) {
             auto& wizard = static_cast<TfrmParloweImport&>(dialog);
-            wizard.Pause = [](int) {};
+            // The work copies and the transfer keep the windows painted; no
+            // other step can be entered meanwhile.
+            wizard.Pause = [&](int) {
+                for (int page = 0; page < wizard.PageControl1->count(); ++page) {
+                    if (page != wizard.PageControl1->currentIndex())
+                        stepsHeldDuringWork_ &= !wizard.PageControl1->isTabEnabled(page);
+                }
+                ++pausesSeen_;
+            };
             wizard.Edit1->setText("imported");
             wizard.SearchClick();
             wizard.PageControl1->setCurrentIndex(2);
@@ -171,6 +181,8 @@ private slots:
         QVERIFY(mainform->command("ImportParloweData1Click")->available());
         runCommand(*mainform->command("ImportParloweData1Click"), mainform->commandState());
         dialogs.verifyDone();
+        QVERIFY(pausesSeen_ > 0);
+        QVERIFY(stepsHeldDuringWork_);
     }
 
     void cleanupTestCase()
