@@ -1,6 +1,7 @@
 #include "platform/net/sockets.h"
 
 #include <QNetworkInterface>
+#include <QRandomGenerator>
 #include <QUdpSocket>
 
 #include <map>
@@ -27,22 +28,30 @@ bool networkPresent()
 
 std::vector<quint16> freeLoopbackPorts(int count)
 {
-    // Plain sockets: this runs before the application object exists. All are
-    // held until every number is known, so the numbers differ.
+    // Ports below the range the system hands out by itself (32768 and up):
+    // a number found free here and let go is not given meanwhile to another
+    // process's socket that sends without binding a port of its own, as an
+    // ephemeral number would be. Plain sockets: this runs before the
+    // application object exists. All are held until every number is known,
+    // so the numbers differ.
+    constexpr int FirstPort = 20000;
+    constexpr int LastPort = 32767;
+    constexpr int Attempts = 500;
     std::vector<int> held;
     std::vector<quint16> ports;
-    for (int i = 0; i < count; ++i) {
+    for (int attempt = 0; attempt < Attempts && int(ports.size()) < count; ++attempt) {
         const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
         if (fd < 0)
             break;
-        held.push_back(fd);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            break;
+        address.sin_port = htons(quint16(QRandomGenerator::global()->bounded(FirstPort, LastPort + 1)));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            continue;
+        }
+        held.push_back(fd);
         ports.push_back(ntohs(address.sin_port));
     }
     for (const int fd : held)

@@ -24,8 +24,9 @@ bool bindShared(QUdpSocket& socket, const QHostAddress& address, quint16 port);
 // interface counts: stations on one computer reach each other through it).
 bool networkPresent();
 
-// `count` UDP ports free on 127.0.0.1 just now, all different (none when the
-// system gives none). For tests and benchmarks, whose stations must not hear
+// `count` UDP ports free on 127.0.0.1 just now, all different, chosen at
+// random below the system's own range of passing ports (none when none are
+// found). For tests and benchmarks, whose stations must not hear
 // another test's.
 std::vector<quint16> freeLoopbackPorts(int count);
 
