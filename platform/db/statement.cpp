@@ -1,6 +1,7 @@
 #include "platform/db/statement.h"
 
 #include "platform/db/connection.h"
+#include "platform/db/statementcounts.h"
 #include "platform/db/transaction.h"
 
 #include <QDate>
@@ -320,6 +321,7 @@ void Statement::prepare(Transaction& transaction)
         inputs_.clear();
         throw;
     }
+    countPrepared();
     StatementCache::Prepared made{statement, input, output, std::move(columns_), std::move(inputs_), type_,
                                   ++lastPreparation, int(outputBuffer_.size())};
     adopt(made);
@@ -527,6 +529,7 @@ IResultSet* Statement::openCursor(Transaction& transaction, const ParamSource& p
 {
     prepare(transaction);
     IMessageMetadata* input = bind(transaction, params);
+    countExecuted();
     return fb::callOn(connection_, [&](fb::Status* st) {
         return statement_->openCursor(st, transaction.handle(), input, input ? inputBuffer_.data() : nullptr,
                                       outputMetadata_, 0);
@@ -539,6 +542,7 @@ bool Statement::fetch(IResultSet* cursor, std::vector<QVariant>& row)
         fb::callOn(connection_, [&](fb::Status* st) { return cursor->fetchNext(st, outputBuffer_.data()); });
     if (result != IStatus::RESULT_OK)
         return false;
+    countFetched();
     decodeRow(outputBuffer_, row);
     return true;
 }
@@ -562,6 +566,7 @@ void Statement::execute(Transaction& transaction, const ParamSource& params, std
         connection_.statementCache().clear();
     IMessageMetadata* input = bind(transaction, params);
     const bool hasOutput = !columns_.empty();
+    countExecuted();
     fb::callOn(connection_, [&](fb::Status* st) {
         statement_->execute(st, transaction.handle(), input, input ? inputBuffer_.data() : nullptr,
                             hasOutput ? outputMetadata_ : nullptr, hasOutput ? outputBuffer_.data() : nullptr);

@@ -3,6 +3,7 @@
 #include "platform/db/eventalerter.h"
 #include "platform/db/query.h"
 #include "platform/db/sqlparams.h"
+#include "platform/db/statementcounts.h"
 #include "platform/db/storedproc.h"
 #include "platform/db/statement.h"
 #include "platform/db/transaction.h"
@@ -987,6 +988,35 @@ private slots:
         reconnected.prepare(t);
         QVERIFY(reconnected.preparation() != first);
         QCOMPARE(nameOfRow(1).first(), QStringLiteral("Ann"));
+    }
+
+    // Each open or execution is one statement run, each row one fetch, and
+    // a statement taken up still prepared is not prepared again.
+    void statementsRunAndRowsFetchedAreCounted()
+    {
+        for (int id = 1; id <= 3; ++id)
+            scratch->exec(QStringLiteral("insert into PEOPLE (ID, NAME) values (%1, 'P')").arg(id));
+        const auto countsOf = [&](const std::function<void()>& work) {
+            const StatementCounts before = statementCounts();
+            work();
+            return statementCounts() - before;
+        };
+        const auto readAll = [&] {
+            Query q(conn());
+            q.setSQL(QStringLiteral("select * from PEOPLE where ID >= :ID"));
+            q.setParam(QStringLiteral("ID"), 1);
+            q.open();
+            QCOMPARE(q.recordCount(), 3);
+        };
+        QCOMPARE(countsOf(readAll), (StatementCounts{1, 1, 3}));
+        QCOMPARE(countsOf(readAll), (StatementCounts{0, 1, 3}));
+        QCOMPARE(countsOf([&] {
+                     Query insert(conn());
+                     insert.setSQL(QStringLiteral("insert into PEOPLE (ID, NAME) values (:ID, 'Dee')"));
+                     insert.setParam(QStringLiteral("ID"), 4);
+                     insert.execSQL();
+                 }),
+                 (StatementCounts{1, 1, 0}));
     }
 
     void eventAlerterSurvivesAThrowingHandler()
