@@ -66,13 +66,6 @@ void runTool(const QString& program, const QStringList& arguments)
 
 void removeFile(const QString& path) { QFile::remove(path); }
 
-// Points `connection` at the database file `path` as the administrator.
-void pointAt(db::Connection& connection, const QString& path)
-{
-    connection.setDatabaseName(path);
-    connection.setUserName(User);
-}
-
 // A program folder of its own for the scenarios, the program pointed at it
 // while it lives: the master, a copy of the practice and 200 letters that
 // the copy records.

@@ -29,16 +29,13 @@ long residentMemoryKb()
 
 namespace {
 
-const QString User = QStringLiteral("SYSDBA");
 constexpr int Screenful = 40;
 
 // A connection of its own with one read-committed transaction.
 struct Database {
     explicit Database(const QString& practice)
     {
-        connection.setDatabaseName(practice);
-        connection.setUserName(User);
-        connection.open();
+        openPractice(connection, practice);
     }
     db::Connection connection;
     db::Transaction transaction{connection};

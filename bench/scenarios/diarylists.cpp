@@ -16,9 +16,7 @@ namespace {
 struct BareDiary {
     explicit BareDiary(const QString& practice)
     {
-        connection.setDatabaseName(practice);
-        connection.setUserName(QStringLiteral("SYSDBA"));
-        connection.open();
+        openPractice(connection, practice);
         transaction.setReadOnly(true);
     }
     // Opens a statement with its parameters and reads every row.

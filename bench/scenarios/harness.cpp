@@ -165,10 +165,40 @@ long peakMemoryKb()
     return usage.ru_maxrss;
 }
 
-void openPractice(db::Connection& connection, const QString& practice)
+namespace {
+
+struct ServerRoute {
+    bool on = false;
+    QString password;
+};
+
+ServerRoute& serverRoute()
 {
-    connection.setDatabaseName(practice);
+    static ServerRoute route;
+    return route;
+}
+
+}  // namespace
+
+void reachThroughServer(const QString& password) { serverRoute() = {true, password}; }
+
+bool throughServer() { return serverRoute().on; }
+
+QString databaseNameOf(const QString& practiceFile)
+{
+    return throughServer() ? QStringLiteral("127.0.0.1:") + practiceFile : practiceFile;
+}
+
+void pointAt(db::Connection& connection, const QString& practiceFile)
+{
+    connection.setDatabaseName(databaseNameOf(practiceFile));
     connection.setUserName(QStringLiteral("SYSDBA"));
+    connection.setPassword(serverRoute().password);
+}
+
+void openPractice(db::Connection& connection, const QString& practiceFile)
+{
+    pointAt(connection, practiceFile);
     connection.open();
 }
 

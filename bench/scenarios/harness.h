@@ -77,7 +77,23 @@ void paintNow(QWidget& window);
 // The process's peak resident memory so far, in kilobytes.
 long peakMemoryKb();
 
-// Opens the practice on a connection of its own, as its administrator.
-void openPractice(db::Connection& connection, const QString& practice);
+// Where every connection of a run reaches the practice: by default the file
+// is opened in this process with the embedded engine; through the server,
+// every connection goes to the Firebird server on this computer over TCP, as
+// the stations of a practice with several computers do. The server must be
+// able to read and write the file. Set once, before any connection opens.
+void reachThroughServer(const QString& password);
+bool throughServer();
+
+// The connection string of a practice file: the file itself, or
+// "127.0.0.1:" and the file through the server.
+QString databaseNameOf(const QString& practiceFile);
+
+// Points `connection` at the practice file as its administrator, the one
+// way every connection of the benchmark reaches a practice.
+void pointAt(db::Connection& connection, const QString& practiceFile);
+
+// Points `connection` at the practice and opens it.
+void openPractice(db::Connection& connection, const QString& practiceFile);
 
 }  // namespace bench

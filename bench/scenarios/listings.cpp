@@ -30,9 +30,7 @@ class BareListings {
 public:
     explicit BareListings(const QString& practice)
     {
-        connection.setDatabaseName(practice);
-        connection.setUserName(QStringLiteral("SYSDBA"));
-        connection.open();
+        openPractice(connection, practice);
         listings = std::make_unique<PracticeListings>(connection, transaction);
         today = listings->serverToday();
     }

@@ -6,6 +6,7 @@
 #include "platform/db/error.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -39,6 +40,11 @@ int main(int argc, char* argv[])
                       QStringLiteral("11")});
     parser.addOption({QStringLiteral("only"), QStringLiteral("Only the scenarios whose name starts with this (e.g. 2)."),
                       QStringLiteral("text")});
+    parser.addOption({QStringLiteral("server"),
+                      QStringLiteral("Every connection through the Firebird server on 127.0.0.1 (SYSDBA's password in "
+                                     "KX_FB_PASSWORD, default kxtest), as the stations of a practice with several "
+                                     "computers reach it; the practice file is made readable and writable for the "
+                                     "server.")});
     parser.process(app);
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -54,14 +60,23 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    const bool server = parser.isSet(QStringLiteral("server"));
+    if (server) {
+        const QByteArray password = qgetenv("KX_FB_PASSWORD");
+        bench::reachThroughServer(password.isEmpty() ? QStringLiteral("kxtest") : QString::fromUtf8(password));
+        // The server runs as a user of its own.
+        QFile::setPermissions(practice, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                                            QFile::ReadOther | QFile::WriteOther);
+    }
+
     bench::BenchEnvironment environment;
     try {
         const auto figures = bench::runScenarios(practice, repeats, parser.value(QStringLiteral("only")), [&](const bench::Figure& figure) {
             err << "measured: " << figure.scenario << "\n";
             err.flush();
         });
-        out << "Practice " << practice << ", " << QThread::idealThreadCount() << " cores, median of " << repeats
-            << " runs each\n";
+        out << "Practice " << practice << (server ? " through the Firebird server on 127.0.0.1" : "") << ", "
+            << QThread::idealThreadCount() << " cores, median of " << repeats << " runs each\n";
         bench::printTable(out, figures);
     } catch (const db::Error& e) {
         err << "kx-bench: " << e.message() << "\n";

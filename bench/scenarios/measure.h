@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/statementcounts.h"
+
 #include <QString>
 #include <QTextStream>
 
@@ -51,6 +53,11 @@ struct Figure {
     double bareMs = 0.0;     // median
     long peakKb = 0;         // the process's peak memory after the scenario
     long heldKb = -1;        // see Scenario::heldKb()
+    // What a run asked of the database through platform/db, each count the
+    // median over the runs. A bare run that goes to the Firebird API itself
+    // or to a tool counts nothing.
+    db::StatementCounts programCounts;
+    db::StatementCounts bareCounts;
     double ratio() const { return programMs / bareMs; }
     // The program's own work beside the database's: painting is the toolkit's.
     double ratioWithoutPaint() const { return ownMs / bareMs; }
@@ -64,6 +71,8 @@ struct Figure {
 Figure measure(Scenario& scenario, int repeats);
 
 double median(std::vector<double> values);
+// Each count the median of its runs'.
+db::StatementCounts median(const std::vector<db::StatementCounts>& runs);
 
 void printTable(QTextStream& out, const std::vector<Figure>& figures);
 

@@ -102,9 +102,8 @@ void destroyStartUpObjects()
 void logIn(const QString& practice)
 {
     db::Connection& connection = DataModule2->IBDatabase1;
-    connection.setDatabaseName(practice);
-    connection.setUserName(User);
-    connection.open();
+    openPractice(connection, practice);
+    mainform->Password = connection.password();
 }
 
 void logOut()
@@ -141,9 +140,7 @@ void showClientOnPage(int account, int page)
 struct BareDatabase {
     explicit BareDatabase(const QString& practice)
     {
-        connection.setDatabaseName(practice);
-        connection.setUserName(User);
-        connection.open();
+        openPractice(connection, practice);
         transaction.start();
     }
     db::Connection connection;
@@ -770,9 +767,7 @@ class Stations {
 public:
     Stations(const QString& practice, const QDate& day) : day_(day), a_(DataModule2->IBDatabase1)
     {
-        b_connection_.setDatabaseName(practice);
-        b_connection_.setUserName(User);
-        b_connection_.open();
+        openPractice(b_connection_, practice);
         settings::UserSettings().writeString(QStringLiteral("ComputerName"), QStringLiteral("STATION B"));
         b_ = std::make_unique<TWPDiary>(b_connection_);
         b_->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -1501,8 +1496,13 @@ std::vector<Figure> runScenarios(const QString& practice, int repeats, const QSt
     LoginScenario login(practice);
     run(login);
     // On a copy of the practice, taken before any scenario writes to it.
-    if (QStringLiteral("A").startsWith(only) || only.startsWith(QStringLiteral("A")))
-        runDataAdminScenarios(practice, run);
+    if (QStringLiteral("A").startsWith(only) || only.startsWith(QStringLiteral("A"))) {
+        if (throughServer())
+            qInfo("The data care scenarios (A) are not run through the server: they copy, restore and swap "
+                  "practice files in a program folder of their own and run tools on the files themselves.");
+        else
+            runDataAdminScenarios(practice, run);
+    }
 
     logIn(practice);
     BareDatabase bare(practice);

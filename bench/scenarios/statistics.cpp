@@ -33,9 +33,7 @@ class BareStatistics {
 public:
     explicit BareStatistics(const QString& practice)
     {
-        connection_.setDatabaseName(practice);
-        connection_.setUserName(QStringLiteral("SYSDBA"));
-        connection_.open();
+        openPractice(connection_, practice);
         transaction_.setReadOnly(true);
     }
     Year lastYear()
