@@ -49,6 +49,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -938,6 +941,42 @@ private:
 
 // ---------------------------------------------------------------- 8. letters
 
+// The floor of a letter shown: the text and formats the letters window
+// showed, put into a document by the toolkit alone and laid out whole at the
+// width the window lays it out at (the page's text width), so that the
+// ratio measures the RTF reader and the window.
+class BareLetterLayout {
+public:
+    // Takes the body the program's run showed.
+    void keepShown(const TWPForm& window)
+    {
+        const QTextDocument& body = *window.WPRichText1->textEdit()->document();
+        fragment_ = QTextDocumentFragment(&body);
+        font_ = body.defaultFont();
+        option_ = body.defaultTextOption();
+        width_ = body.textWidth();
+    }
+    bool kept() const { return !fragment_.isEmpty(); }
+    void layOut() const
+    {
+        if (!kept())
+            throw db::Error(QStringLiteral("The letter's floor was asked for before the program showed the letter."));
+        QTextDocument document;
+        document.setDefaultFont(font_);
+        document.setDefaultTextOption(option_);
+        document.setTextWidth(width_);
+        QTextCursor(&document).insertFragment(fragment_);
+        if (document.size().height() <= 0)  // lays out every page
+            throw db::Error(QStringLiteral("The letter's floor laid out nothing."));
+    }
+
+private:
+    QTextDocumentFragment fragment_;
+    QFont font_;
+    QTextOption option_;
+    qreal width_ = 0;
+};
+
 // A standard letter for the busiest client: the side bar's "Standard" reads
 // the template, merges it and shows the letters window, painted.
 class MergeLetterScenario : public Scenario {
@@ -966,11 +1005,14 @@ public:
     void afterProgram() override
     {
         auto* window = qobject_cast<TWPForm*>(mainform->LettersWindow);
+        if (!floor_.kept())
+            floor_.keepShown(*window);
         window->WPRichText1->setModified(false);
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    // The template's bytes, the client's row and the rows the merge reads.
+    // The template's bytes, the client's row and the rows the merge reads,
+    // and the merged letter laid out.
     void bare() override
     {
         QFile file(settings::programFile(QStringLiteral("Standard.rtf")));
@@ -980,11 +1022,13 @@ public:
         config_.read({}, 1);
         practitioner_.read(client.field(QStringLiteral("PHYNUMBER")).value(), 1);
         consultant_.read(client.field(QStringLiteral("CONSNUMBER")).value(), 1);
+        floor_.layOut();
     }
 
 private:
     int account_;
     BareQuery client_, config_, practitioner_, consultant_;
+    BareLetterLayout floor_;
 };
 
 // A stored letter of a hundred pages opened from the client's letter list:
@@ -1011,14 +1055,20 @@ public:
         edit->ensureCursorVisible();
         paintNow(*window_);
     }
-    void afterProgram() override { window_.reset(); }
-    // The letter's row and the file's bytes.
+    void afterProgram() override
+    {
+        if (!floor_.kept())
+            floor_.keepShown(*window_);
+        window_.reset();
+    }
+    // The letter's row, the file's bytes and the letter laid out.
     void bare() override
     {
         letter_.read(path_, 1);
         QFile file(path_);
         if (!file.open(QIODevice::ReadOnly) || file.readAll().isEmpty())
             throw db::Error(QStringLiteral("The long letter cannot be read."));
+        floor_.layOut();
     }
 
 private:
@@ -1046,6 +1096,7 @@ private:
     QString path_;
     BareQuery letter_;
     std::unique_ptr<TWPForm> window_;
+    BareLetterLayout floor_;
 };
 
 // ---------------------------------------------------------------- 9. pay an invoice
