@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -119,13 +120,22 @@ TPatientNotes::~TPatientNotes()
 
 void TPatientNotes::FormCreate()
 {
-    const settings::UserSettings key;
-    if (key.keyExists() && key.valueExists(SplitterSetting))
-        pictureWidth_ = key.readInt(SplitterSetting, -1);
-    setWindowTitle(QStringLiteral("PRIVATE AND CONFIDENTIAL: NOTES FOR - ") + clientValue(QStringLiteral("FIRST")).toString() +
-                   QLatin1Char(' ') + clientValue(QStringLiteral("SURNAME")).toString());
     if (mainform && mainform->HelpRouter1)
         mainform->HelpRouter1->attach(this, QStringLiteral("Treatment_notes_in_client_events.htm"));
+    FormOpen();
+}
+
+void TPatientNotes::FormOpen()
+{
+    shown_ = false;
+    pictureShown_ = false;
+    const settings::UserSettings key;
+    pictureWidth_ = key.keyExists() && key.valueExists(SplitterSetting) ? key.readInt(SplitterSetting, -1) : -1;
+    setWindowTitle(QStringLiteral("PRIVATE AND CONFIDENTIAL: NOTES FOR - ") + clientValue(QStringLiteral("FIRST")).toString() +
+                   QLatin1Char(' ') + clientValue(QStringLiteral("SURNAME")).toString());
+    PageControl1->setCurrentIndex(0);
+    TreatmentsGrid->setHidden(false);
+    GridButton->setText(QStringLiteral("Hide treatments"));
 }
 
 QVariant TPatientNotes::clientValue(const QString& column) const
@@ -283,8 +293,8 @@ QWidget* TPatientNotes::notePanel()
     GridButton = button(QStringLiteral("Hide treatments"));
     GridButton->setToolTip(QStringLiteral("Show or hide the list of treatments"));
     connect(GridButton, &QPushButton::clicked, this, [this] {
-        TreatmentsGrid->setVisible(!TreatmentsGrid->isVisible());
-        GridButton->setText(TreatmentsGrid->isVisible() ? QStringLiteral("Hide treatments") : QStringLiteral("Show treatments"));
+        TreatmentsGrid->setHidden(!TreatmentsGrid->isHidden());
+        GridButton->setText(TreatmentsGrid->isHidden() ? QStringLiteral("Show treatments") : QStringLiteral("Hide treatments"));
     });
     SoapNavigator = new db::Navigator;
     SoapNavigator->setVisibleButtons({db::NavigatorButton::First, db::NavigatorButton::Prior, db::NavigatorButton::Next,
@@ -739,8 +749,25 @@ bool TPatientNotes::FormClose()
 
 void TPatientNotes::reject()
 {
-    if (FormClose())
-        QDialog::reject();
+    if (!FormClose())
+        return;
+    QDialog::reject();
+    clearClient();
+}
+
+void TPatientNotes::clearClient()
+{
+    data.Clear();
+    {
+        const QSignalBlocker quiet(EpisodeList);
+        EpisodeList->clear();
+    }
+    fillCaptionLists();  // the lists are closed: the drop-downs empty
+    PictureImage->clear();
+    AppointmentCount->clear();
+    setWindowTitle(QString());
+    updateCaseControls();
+    updateDocumentControls();
 }
 
 void OpenPatientNotes()
@@ -749,6 +776,12 @@ void OpenPatientNotes()
         ui::dialogs().info(QStringLiteral("Please search for a patient"));
         return;
     }
-    TPatientNotes notes(mainform);
-    ui::execModal(notes);
+    // Made once: building its pages and datasets again would cost more
+    // than the rows it shows.
+    static QPointer<TPatientNotes> kept;
+    if (!kept)
+        kept = new TPatientNotes(mainform);
+    else
+        kept->FormOpen();
+    ui::execModal(*kept);
 }

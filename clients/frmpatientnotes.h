@@ -112,6 +112,10 @@ public:
     static const QString TypingFont;
 
     void FormCreate();
+    // Every opening, the window being kept between them: the current
+    // client's name in the title, the picture panel's saved width, the
+    // first page.
+    void FormOpen();
     void FormShow();
     // Refills the episode list and shows the case of `episode` (the first
     // when none is given or the client has no case of it).
@@ -151,6 +155,8 @@ private:
     void putCaseDate(const QString& column, const QVariant& date);
     int pictureWidth() const;
     QVariant clientValue(const QString& column) const;
+    // After closing: nothing of the client stays for the next opening.
+    void clearClient();
 
     bool shown_ = false;
     int pictureWidth_ = -1;  // from the settings; -1 for the layout's own
@@ -159,5 +165,6 @@ private:
 };
 
 // Opens the clinical record of the current client, modally; says so when
-// there is no client.
+// there is no client. The window is made once, with the main window as its
+// parent, and emptied each time it closes.
 void OpenPatientNotes();

@@ -545,3 +545,29 @@ bool PatientNotesData::DeletePicture()
     }
     return commitDocuments();
 }
+
+void PatientNotesData::Clear()
+{
+    releaseTreatment();
+    for (db::Transaction* transaction : {&notestransaction, &recnotransaction, &BLOBTRANSACTION}) {
+        if (transaction->active())
+            transaction->commit();
+    }
+    for (db::Query* q : Datasets())
+        q->close();
+    account_ = 0;
+    offeredEpisode_ = {};
+    treatmentsEpisode_ = {};
+    documentsTreatment_ = {};
+    documentsOpen_ = false;
+    documentsStale_ = false;
+    noteTyped_ = false;
+    {
+        const QScopedValueRollback guard(readingNote_, true);
+        soap_.clearText();
+        soap_.setModified(false);
+    }
+    picture_ = {};
+    reportedTreatment_ = {};
+    reportedProblem_.clear();
+}

@@ -107,6 +107,11 @@ public:
     // Empties the treatment's picture; its note stays.
     bool DeletePicture();
 
+    // Ends the window's transactions (a commit, as when the window is
+    // freed) and forgets the client: every dataset closed, the note and the
+    // picture empty, ready for the next client.
+    void Clear();
+
 signals:
     // The selected treatment's documents were read again.
     void documentsLoaded();

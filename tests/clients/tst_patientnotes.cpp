@@ -652,6 +652,62 @@ private slots:
         QCOMPARE(program->storedNote(22), QStringLiteral("Mine."));
     }
 
+    // The window is kept between openings: the next client's opening shows
+    // his case and treatments as the database holds them now, and nothing
+    // of the client before (title, case, note, picture, drop-downs).
+    void keptWindowShowsOnlyTheClientOpened()
+    {
+        program->storeDocuments(picture::deflateRaw(fixture("eight.bmp")), "{\\rtf1 Hale's knee.\\par}");
+        program->practice.exec(QStringLiteral("update cases set episode = 2 where caseid = 100"));
+        program->practice.exec(QStringLiteral(
+            "insert into patper (accnumber, title, first, surname, episode, phynumber) values (8, 'Mr', 'Ben', 'Cole', 1, 1)"));
+        program->practice.exec(QStringLiteral(
+            "insert into pattreat (treatnum, accnumber, episode, dat_, line) values (31, 8, 1, '2024-05-02', 'Massage')"));
+        program->practice.exec(QStringLiteral(
+            "insert into cases (caseid, accnumber, episode, consid, caseref) values (101, 8, 1, 1, 'C-1')"));
+
+        ModalDrivers drivers;
+        QList<TPatientNotes*> windows;
+        QStringList seen;
+        drivers.on(QStringLiteral("TPatientNotes"), [&](QDialog& d) {
+            auto& w = static_cast<TPatientNotes&>(d);
+            windows << &w;
+            w.PageControl1->setCurrentIndex(2);
+            QStringList episodes;
+            for (int i = 0; i < w.EpisodeList->count(); ++i)
+                episodes << w.EpisodeList->itemText(i);
+            seen << QStringList{w.windowTitle(), episodes.join(u','), w.CaseRefEdit->text(),
+                                w.data.Treatment().toString(), w.SoapEdit->toPlainText().trimmed(),
+                                w.PictureImage->pixmap().isNull() ? QStringLiteral("no picture") : QStringLiteral("picture"),
+                                QString::number(w.ReferralCombo->count())}
+                        .join(u'|');
+            d.reject();
+        });
+        OpenPatientNotes();
+        program->practice.exec(QStringLiteral("update cases set caseref = 'C-2' where caseid = 101"));
+        program->practice.exec(QStringLiteral("delete from referral"));
+        program->makeCurrent(8);
+        OpenPatientNotes();
+        program->practice.exec(QStringLiteral("update treatmentdocs set soap = '{\\rtf1 Knee better.\\par}' where treatnum = 21"));
+        program->makeCurrent(7);
+        OpenPatientNotes();
+
+        QCOMPARE(windows.size(), 3);
+        QCOMPARE(windows.at(1), windows.at(0));
+        QCOMPARE(windows.at(2), windows.at(0));
+        const QStringList expected = {
+            QStringLiteral("PRIVATE AND CONFIDENTIAL: NOTES FOR - Ann Hale|2|K-1|21|Hale's knee.|picture|1"),
+            QStringLiteral("PRIVATE AND CONFIDENTIAL: NOTES FOR - Ben Cole|1|C-2|31||no picture|0"),
+            QStringLiteral("PRIVATE AND CONFIDENTIAL: NOTES FOR - Ann Hale|2|K-1|21|Knee better.|picture|0"),
+        };
+        QCOMPARE(seen, expected);
+        // Closed, it holds nothing of the last client.
+        QVERIFY(windows.at(0)->windowTitle().isEmpty());
+        QVERIFY(windows.at(0)->data.SoapNote().body()->isEmpty());
+        QVERIFY(windows.at(0)->PictureImage->pixmap().isNull());
+        QVERIFY(windows.at(0)->CaseRefEdit->text().isEmpty());
+    }
+
     // The events page's button, the side bar's item and the diary's "Notes".
     void openedFromTheClientPagesTheSideBarAndTheDiary()
     {
