@@ -1398,20 +1398,28 @@ public:
     }
     QString name() const override { return QStringLiteral("C1 open the case notes of the busiest client"); }
     bool interactive() const override { return true; }
-    void beforeProgram() override { showClientOnPage(account_, Tmainform::EventsPage); }
-    void program() override
+    // The window is left open by the timed run and closed after it, as
+    // before: closing reads the events page's lines again.
+    void beforeProgram() override
     {
-        window_ = std::make_unique<TPatientNotes>(mainform);
-        window_->show();
-        paintNow(*window_);
-        window_->PageControl1->setCurrentIndex(TreatmentsPage);
-        paintNow(*window_);
+        showClientOnPage(account_, Tmainform::EventsPage);
+        previousRunner_ = ui::setModalRunner([this](QDialog& dialog) {
+            window_ = &static_cast<TPatientNotes&>(dialog);
+            paintNow(*window_);
+            window_->PageControl1->setCurrentIndex(TreatmentsPage);
+            paintNow(*window_);
+            return int(QDialog::Rejected);
+        });
     }
+    void program() override { OpenPatientNotes(); }
     void afterProgram() override
     {
-        const bool nothingShown = window_->data.Picture().image.isNull() || window_->data.SoapNote().body()->isEmpty();
-        window_->reject();
-        window_.reset();
+        ui::setModalRunner(previousRunner_);
+        const bool nothingShown = !window_ || window_->data.Picture().image.isNull() ||
+                                  window_->data.SoapNote().body()->isEmpty();
+        if (window_)
+            window_->reject();
+        window_ = nullptr;
         if (nothingShown)
             throw db::Error(QStringLiteral("The case notes showed no note or picture for the first treatment."));
     }
@@ -1437,7 +1445,8 @@ private:
 
     int account_;
     BareQuery episodes_, case_, practitioners_, referrals_, outcomes_, statuses_, treatments_, count_, documents_;
-    std::unique_ptr<TPatientNotes> window_;
+    TPatientNotes* window_ = nullptr;
+    ui::ModalRunner previousRunner_;
 };
 
 // ---------------------------------------------------------------- G. getting paid
