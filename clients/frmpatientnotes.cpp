@@ -133,9 +133,6 @@ void TPatientNotes::FormOpen()
     pictureWidth_ = key.keyExists() && key.valueExists(SplitterSetting) ? key.readInt(SplitterSetting, -1) : -1;
     setWindowTitle(QStringLiteral("PRIVATE AND CONFIDENTIAL: NOTES FOR - ") + clientValue(QStringLiteral("FIRST")).toString() +
                    QLatin1Char(' ') + clientValue(QStringLiteral("SURNAME")).toString());
-    PageControl1->setCurrentIndex(0);
-    TreatmentsGrid->setHidden(false);
-    GridButton->setText(QStringLiteral("Hide treatments"));
 }
 
 QVariant TPatientNotes::clientValue(const QString& column) const
@@ -766,6 +763,11 @@ void TPatientNotes::clearClient()
     PictureImage->clear();
     AppointmentCount->clear();
     setWindowTitle(QString());
+    // The next opening starts as a new window would: on the first page, the
+    // treatments listed.
+    PageControl1->setCurrentIndex(0);
+    TreatmentsGrid->setHidden(false);
+    GridButton->setText(QStringLiteral("Hide treatments"));
     updateCaseControls();
     updateDocumentControls();
 }

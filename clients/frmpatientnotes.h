@@ -113,8 +113,7 @@ public:
 
     void FormCreate();
     // Every opening, the window being kept between them: the current
-    // client's name in the title, the picture panel's saved width, the
-    // first page.
+    // client's name in the title and the picture panel's saved width.
     void FormOpen();
     void FormShow();
     // Refills the episode list and shows the case of `episode` (the first

@@ -652,9 +652,10 @@ private slots:
         QCOMPARE(program->storedNote(22), QStringLiteral("Mine."));
     }
 
-    // The window is kept between openings: the next client's opening shows
-    // his case and treatments as the database holds them now, and nothing
-    // of the client before (title, case, note, picture, drop-downs).
+    // The window is kept between openings: each opening starts on the first
+    // page with the client's case and treatments as the database holds them
+    // now, and nothing of the client before (title, case, note, picture,
+    // drop-downs).
     void keptWindowShowsOnlyTheClientOpened()
     {
         program->storeDocuments(picture::deflateRaw(fixture("eight.bmp")), "{\\rtf1 Hale's knee.\\par}");
@@ -672,11 +673,12 @@ private slots:
         drivers.on(QStringLiteral("TPatientNotes"), [&](QDialog& d) {
             auto& w = static_cast<TPatientNotes&>(d);
             windows << &w;
+            const int page = w.PageControl1->currentIndex();
             w.PageControl1->setCurrentIndex(2);
             QStringList episodes;
             for (int i = 0; i < w.EpisodeList->count(); ++i)
                 episodes << w.EpisodeList->itemText(i);
-            seen << QStringList{w.windowTitle(), episodes.join(u','), w.CaseRefEdit->text(),
+            seen << QStringList{QString::number(page), w.windowTitle(), episodes.join(u','), w.CaseRefEdit->text(),
                                 w.data.Treatment().toString(), w.SoapEdit->toPlainText().trimmed(),
                                 w.PictureImage->pixmap().isNull() ? QStringLiteral("no picture") : QStringLiteral("picture"),
                                 QString::number(w.ReferralCombo->count())}
@@ -696,9 +698,9 @@ private slots:
         QCOMPARE(windows.at(1), windows.at(0));
         QCOMPARE(windows.at(2), windows.at(0));
         const QStringList expected = {
-            QStringLiteral("PRIVATE AND CONFIDENTIAL: NOTES FOR - Ann Hale|2|K-1|21|Hale's knee.|picture|1"),
-            QStringLiteral("PRIVATE AND CONFIDENTIAL: NOTES FOR - Ben Cole|1|C-2|31||no picture|0"),
-            QStringLiteral("PRIVATE AND CONFIDENTIAL: NOTES FOR - Ann Hale|2|K-1|21|Knee better.|picture|0"),
+            QStringLiteral("0|PRIVATE AND CONFIDENTIAL: NOTES FOR - Ann Hale|2|K-1|21|Hale's knee.|picture|1"),
+            QStringLiteral("0|PRIVATE AND CONFIDENTIAL: NOTES FOR - Ben Cole|1|C-2|31||no picture|0"),
+            QStringLiteral("0|PRIVATE AND CONFIDENTIAL: NOTES FOR - Ann Hale|2|K-1|21|Knee better.|picture|0"),
         };
         QCOMPARE(seen, expected);
         // Closed, it holds nothing of the last client.
