@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
@@ -67,20 +68,55 @@ TSelectTreatment::TSelectTreatment(QWidget* parent)
       IBQuery3(DataModule2->IBDatabase1, &IBTransaction1),
       giver_(DataModule2->IBDatabase1, IBTransaction1)
 {
-    TreatmentGiven = false;
     setupQueries();
     setupUi();
-    openLists();
-    settings::UserSettings current;
-    ShowItemsBox->setChecked(current.readBool(ShowItemsValue, true));
-    CheckBox4->setChecked(current.readBool(IgnoreHealthCoValue, false));
-    VatRate->setCurrentIndex(0);
+    FormOpen();
 }
 
 TSelectTreatment::~TSelectTreatment()
 {
     DataModule2->getitems.close();
     DataModule2->GetTreatments.close();
+    saveTicks();
+}
+
+void TSelectTreatment::FormOpen()
+{
+    TreatmentGiven = false;
+    HasGroup = HasHealthCo = HasContract = FromDiary = false;
+    TreatAccount = TreatEpisode = 0;
+    LastGrid.clear();
+    physio_ = {};
+    treatmentsGiven_ = itemsGiven_ = 0;
+    TreatmentsGiven->setText(QStringLiteral("0"));
+    ItemsGiven->setText(QStringLiteral("0"));
+    TreatmentDate->setDate(QDate::currentDate());
+    IBQuery1.setParam(QStringLiteral("num"), 0);
+    IBQuery2.setParam(QStringLiteral("num"), QVariant());
+    openLists();
+    const settings::UserSettings current;
+    ShowItemsBox->setChecked(current.readBool(ShowItemsValue, true));
+    CheckBox4->setChecked(current.readBool(IgnoreHealthCoValue, false));
+    VatRate->setCurrentIndex(0);
+}
+
+void TSelectTreatment::FormClose()
+{
+    DataModule2->getitems.close();
+    DataModule2->GetTreatments.close();
+    saveTicks();
+    // Ends as a freed window's transaction does, which closes the lists.
+    if (IBTransaction1.active())
+        IBTransaction1.commit();
+    PhysioLookup->setKey(QVariant());
+    HealthCoChooser->clear();
+    SearchItems->clear();
+    for (QCheckBox* box : {GroupBox, HealthCoBox, ContractBox})
+        box->setChecked(false);
+}
+
+void TSelectTreatment::saveTicks()
+{
     try {
         settings::UserSettings current;
         current.writeBool(ShowItemsValue, ShowItemsBox->isChecked());
@@ -94,7 +130,6 @@ void TSelectTreatment::setupQueries()
 {
     IBQuery1.setSQL(QStringLiteral(
         "select code, sitecode, line, charge, treatnum, healthco from treat where healthco = :num order by line"));
-    IBQuery1.setParam(QStringLiteral("num"), 0);
     IBQuery1.setKeepRowKey(QStringLiteral("TREATNUM"));
     IBQuery3.setKeepRowKey(QStringLiteral("ITEMNUM"));
     IBQuery1.afterOpen = [this](db::Query& q) {
@@ -445,6 +480,7 @@ void TSelectTreatment::done(int result)
     if (TreatmentGiven)
         activateClient();
     QDialog::done(result);
+    FormClose();
 }
 
 void TSelectTreatment::activateClient()
@@ -467,9 +503,19 @@ void TSelectTreatment::activateClient()
         [] { DataModule2->ReopenLookups(); });
 }
 
+TSelectTreatment& TreatmentWindow()
+{
+    static QPointer<TSelectTreatment> kept;
+    if (!kept)
+        kept = new TSelectTreatment(mainform);
+    else
+        kept->FormOpen();
+    return *kept;
+}
+
 void GiveTreatment(const ClientPayers& payers)
 {
-    TSelectTreatment window;
+    TSelectTreatment& window = TreatmentWindow();
     window.HasGroup = payers.HasGroup;
     window.HasHealthCo = payers.HasHealthCo;
     window.HasContract = payers.HasContract;

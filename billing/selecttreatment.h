@@ -25,8 +25,8 @@ class DataGrid;
 // "Please select an event": gives tariff treatments and stock items, one at
 // a time, to a client's account. Each Save adds one uninvoiced treatment line
 // (and takes one unit off an item's stock) and commits; the window stays
-// open for the next. The opener creates it, sets the inputs, shows it
-// modally and then reads TreatmentGiven.
+// open for the next. The opener takes the kept window (TreatmentWindow()),
+// sets the inputs, shows it modally and then reads TreatmentGiven.
 class TSelectTreatment : public QDialog {
     Q_OBJECT
 
@@ -67,6 +67,10 @@ public:
     QLineEdit* SearchItems = nullptr;
     QPushButton* SaveButton = nullptr;
 
+    // Each opening, before the inputs are set: the window as a new one
+    // would be (inputs at their defaults, today's date, nothing given yet,
+    // the saved ticks) with the tariff and the items read.
+    void FormOpen();
     // Once per showing: the destination boxes, the practitioner and the
     // health-company chooser, each with its message.
     void FormShow();
@@ -103,6 +107,10 @@ private:
     void reopenLists();
     void reportReorderLevel();
     void activateClient();
+    // After closing: the window's lists and transaction ended, the ticks
+    // saved, and nothing of the client left for the next opening.
+    void FormClose();
+    void saveTicks();
 
     TreatmentGiver giver_;
     QVariant physio_;  // the practitioner picked in this window; null when none
@@ -111,6 +119,11 @@ private:
     bool shown_ = false;
     QSplitter* splitter_ = nullptr;
 };
+
+// The window, made once with the main window as its parent and kept:
+// building its grids and lists again at every opening would cost more than
+// the rows it shows. Ready for an opening (FormOpen).
+TSelectTreatment& TreatmentWindow();
 
 // Opens the window for the current client with its payers, as the main
 // window's "Give treatment" and the client form's "Give Treatment" do.

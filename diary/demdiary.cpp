@@ -1418,7 +1418,7 @@ void TWPDiary::GiveTreatClick()
             return;
         const db::Query& client = DataModule2->Patient_search;
         const ClientPayers payers = PayersOf(client);
-        TSelectTreatment window;
+        TSelectTreatment& window = TreatmentWindow();
         window.HasGroup = payers.HasGroup;
         window.HasHealthCo = payers.HasHealthCo;
         window.HasContract = payers.HasContract;

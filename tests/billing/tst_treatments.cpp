@@ -384,6 +384,50 @@ private slots:
         QCOMPARE(mainform->panel12->text(), QStringLiteral("Account: 7  Ann Hale"));
     }
 
+    // The window is kept between openings: the next client's opening lists
+    // the tariff as the database holds it now and keeps nothing of the
+    // client before (practitioner, health company, ticks, counters).
+    void keptWindowShowsOnlyTheClientOpened()
+    {
+        Practice p;
+        billing::attachCommands(*mainform);
+        p.practice.exec(QStringLiteral("insert into patper (accnumber, first, surname) values (8, 'Ben', 'Cole')"));
+        p.setPayers(false, true, false);
+        ModalDrivers drivers;
+        ScriptedDialogs dialogs;
+        QList<TSelectTreatment*> windows;
+        QStringList seen;
+        drivers.on(QStringLiteral("TSelectTreatment"), [&](QDialog& d) {
+            auto& w = static_cast<TSelectTreatment&>(d);
+            QCoreApplication::processEvents();
+            windows << &w;
+            QStringList chooser;
+            for (int i = 0; i < w.HealthCoChooser->count(); ++i)
+                chooser << w.HealthCoChooser->itemText(i);
+            seen << QStringList{w.PhysioLookup->key().toString(), chooser.join(u','),
+                                w.HealthCoBox->isChecked() ? QStringLiteral("health") : QStringLiteral("private"),
+                                QString::number(w.IBQuery1.recordCount()), w.TreatmentsGiven->text()}
+                        .join(u'|');
+            w.LastGrid = QStringLiteral("DB1");
+            w.SaveClick();
+            w.reject();
+        });
+        mainAction(QStringLiteral("Give treatment"))->trigger();
+        p.practice.exec(QStringLiteral("insert into treat (treatnum, line, charge, healthco) values (4, 'Review', 30, 0)"));
+        p.makeCurrent(8);
+        dialogs.expect(BoxKind::Message, NoPractitioner);
+        mainAction(QStringLiteral("Give treatment"))->trigger();
+
+        QCOMPARE(windows.size(), 2);
+        QCOMPARE(windows.at(1), windows.at(0));
+        const QStringList expected = {
+            QStringLiteral("1|Click to show Health Co. treatments,Westcare|health|1|0"),
+            QStringLiteral("|No Health Company Assigned|private|2|0"),
+        };
+        QCOMPARE(seen, expected);
+        QCOMPARE(p.value(QStringLiteral("select count(*) from pattreat where accnumber = 8")).toInt(), 1);
+    }
+
     void newTreatmentAddsAStandardTariffLine()
     {
         testing::ProgramPractice p;
