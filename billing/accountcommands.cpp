@@ -127,7 +127,7 @@ void reopenTreatments()
 
 void openPaymentWindow(int invoice, bool group, bool useOverpayment, bool logOnly)
 {
-    TAddPayment window(mainform);
+    TAddPayment& window = PaymentWindow();
     window.PayInvoiceNumber = invoice;
     window.IsGroupPayment = group;
     window.UseOverpayment = useOverpayment;

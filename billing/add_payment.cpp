@@ -7,6 +7,7 @@
 #include "platform/db/query.h"
 #include "platform/db/transaction.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/keptwindow.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -211,6 +212,42 @@ void TAddPayment::showEvent(QShowEvent* event)
         shown_ = true;
         FormShow();
     }
+}
+
+void TAddPayment::FormOpen()
+{
+    PayInvoiceNumber = 0;
+    IsGroupPayment = UseOverpayment = LogOnly = false;
+    PayAccount = 0;
+    invoices = payments = nullptr;
+    ReopenLists = nullptr;
+}
+
+void TAddPayment::done(int result)
+{
+    QDialog::done(result);
+    clearPayment();
+}
+
+void TAddPayment::clearPayment()
+{
+    engine_.reset();
+    total_ = paid_ = Money();
+    creditFrom_.reset();
+    shown_ = false;
+    AmountEdit->clear();
+    MethodCombo->clear();
+    ReceivedFrom->clear();
+    ChequeNumber->clear();
+    PayAndPrint->setEnabled(true);
+    JustPay->setEnabled(true);
+    JustLog->setEnabled(false);
+}
+
+TAddPayment& PaymentWindow()
+{
+    static ui::KeptWindow<TAddPayment> kept;
+    return kept.open(mainform);
 }
 
 void TAddPayment::FormShow()

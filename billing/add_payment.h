@@ -101,9 +101,15 @@ public:
     // "Just log to account".
     void LogPayment();
 
+    // Each opening of a kept window: the inputs at their defaults.
+    void FormOpen();
+
 protected:
     TAddPayment(const Setup& setup, QWidget* parent);
     void showEvent(QShowEvent* event) override;
+    // Closing by any way empties the window, which may be kept for the
+    // next payment.
+    void done(int result) override;
 
 private:
     void setupUi();
@@ -118,6 +124,7 @@ private:
     void fillPayers();
     void fillMethods();
     void updateCheque();
+    void clearPayment();
     std::optional<Money> typedAmount();
     billing::Tender tender(Money amount) const;
     // The payer's name and address.
@@ -132,6 +139,11 @@ private:
     std::optional<int> creditFrom_;
     bool shown_ = false;
 };
+
+// The client payment window of the main window, made once with the main
+// window as its parent and kept: building it again at every payment would
+// cost more than the rows it reads. Ready for an opening (FormOpen).
+TAddPayment& PaymentWindow();
 
 // "Add Group payment" of the group account screen: PayAccount is the group.
 class TAddGroupPayment : public TAddPayment {

@@ -9,6 +9,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/keptwindow.h"
 #include "platform/ui/modal.h"
 
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
@@ -505,12 +505,8 @@ void TSelectTreatment::activateClient()
 
 TSelectTreatment& TreatmentWindow()
 {
-    static QPointer<TSelectTreatment> kept;
-    if (!kept)
-        kept = new TSelectTreatment(mainform);
-    else
-        kept->FormOpen();
-    return *kept;
+    static ui::KeptWindow<TSelectTreatment> kept;
+    return kept.open(mainform);
 }
 
 void GiveTreatment(const ClientPayers& payers)

@@ -13,6 +13,7 @@
 #include "platform/picture/picturefile.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/keptwindow.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/textlimit.h"
 #include "platform/wordproc/richtextedit.h"
@@ -27,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -778,12 +778,6 @@ void OpenPatientNotes()
         ui::dialogs().info(QStringLiteral("Please search for a patient"));
         return;
     }
-    // Made once: building its pages and datasets again would cost more
-    // than the rows it shows.
-    static QPointer<TPatientNotes> kept;
-    if (!kept)
-        kept = new TPatientNotes(mainform);
-    else
-        kept->FormOpen();
-    ui::execModal(*kept);
+    static ui::KeptWindow<TPatientNotes> kept;
+    ui::execModal(kept.open(mainform));
 }

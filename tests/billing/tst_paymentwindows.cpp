@@ -173,6 +173,48 @@ private slots:
         p.run(u"Payinvoice1Click"_s);
     }
 
+    // The window is kept between payments: the next client's opening offers
+    // his invoice, his payers and the methods as the database holds them
+    // now, with nothing typed or chosen for the client before.
+    void keptWindowShowsOnlyTheClientOpened()
+    {
+        Practice p;
+        ModalDrivers drivers;
+        ScriptedDialogs dialogs;
+        QList<TAddPayment*> windows;
+        QStringList seen;
+        drivers.on(u"TAddPayment"_s, [&](QDialog& dialog) {
+            auto& window = static_cast<TAddPayment&>(dialog);
+            windows << &window;
+            seen << QStringList{window.AmountEdit->text(), QString::number(window.MethodCombo->currentIndex()),
+                                items(*window.MethodCombo).join(u','), items(*window.ReceivedFrom).join(u','),
+                                window.ChequeNumber->text()}
+                        .join(u'|');
+            window.ChequeNumber->setText(u"000123"_s);
+            fillIn(window, window.AmountEdit->text(), u"Cheque"_s, window.JustPay);
+        });
+        QVERIFY(DataModule2->getinvoices.locate(u"INVNUMBER"_s, {100}));
+        p.run(u"Payinvoice1Click"_s);
+
+        p.practice.exec(u"insert into methodpy (methodpay) values ('Card')"_s);
+        p.practice.exec(u"insert into patper (accnumber, title, first, surname) values (9, 'Mr', 'Tim', 'Moss')"_s);
+        p.practice.exec(u"insert into invoice (invnumber, accnumber, dat_) values (101, 9, current_date)"_s);
+        p.practice.exec(u"insert into pattreat (treatnum, accnumber, dat_, line, charge, invnumber) "
+                        "values (4, 9, current_date, 'Review', 20, 101)"_s);
+        p.makeCurrent(9);
+        QVERIFY(DataModule2->getinvoices.locate(u"INVNUMBER"_s, {101}));
+        p.run(u"Payinvoice1Click"_s);
+
+        QCOMPARE(windows.size(), 2);
+        QCOMPARE(windows.at(1), windows.at(0));
+        const QStringList expected = {
+            u"100.00|-1|Cash,Cheque|Ms Ann Lee,Wellcare|"_s,
+            u"20.00|-1|Card,Cash,Cheque|Mr Tim Moss|"_s,
+        };
+        QCOMPARE(seen, expected);
+        QCOMPARE(p.value(u"select payfrom from payment where invnumber = 101"_s).toString(), u"Mr Tim Moss"_s);
+    }
+
     void typedAmountsAreCheckedAndNothingIsRecorded_data()
     {
         QTest::addColumn<QString>("typed");
