@@ -121,8 +121,15 @@ int replaceAll(QTextDocument& text, const QString& placeholder, const QString& v
 
 void LetterMerge::apply(QTextDocument& text) const
 {
-    for (const auto& [placeholder, value] : replacements())
-        replaceAll(text, placeholder, value);
+    // Most placeholders are not in a given letter: a look at its plain text
+    // spares a search through the document for each of them. The text is
+    // read again after a replacement, which can bring the text on either
+    // side of a placeholder together.
+    QString plain = text.toPlainText();
+    for (const auto& [placeholder, value] : replacements()) {
+        if (plain.contains(placeholder, Qt::CaseInsensitive) && replaceAll(text, placeholder, value) > 0)
+            plain = text.toPlainText();
+    }
     clearMarks(text);
 }
 
