@@ -263,6 +263,11 @@ void Reader::run()
     document_.body()->clear();
     document_.header()->clear();
     document_.footer()->clear();
+    // The body is written as one edit: otherwise each piece of text ends an
+    // edit of its own, and the document then looks over its frames and the
+    // cursor lays its paragraph out again, which costs more than the text.
+    QTextCursor oneEdit(document_.body());
+    oneEdit.beginEditBlock();
 
     State initial;
     resetCharacter(initial);
@@ -299,6 +304,7 @@ void Reader::run()
     flushBytes();
     while (states_.size() > 1)
         closeGroup();
+    oneEdit.endEditBlock();
     finish();
     document_.body()->setUndoRedoEnabled(true);
 }
