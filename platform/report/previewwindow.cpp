@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <cmath>
 
 namespace report {
@@ -70,6 +71,21 @@ private:
     QImage image_;
 };
 
+namespace {
+
+// The style reads its icons from their files each time it is asked; a
+// preview is opened often enough for that to show.
+QIcon standardIcon(const QStyle* style, QStyle::StandardPixmap which)
+{
+    static std::map<std::pair<const QStyle*, int>, QIcon> icons;
+    auto found = icons.find({style, int(which)});
+    if (found == icons.end())
+        found = icons.emplace(std::pair{style, int(which)}, style->standardIcon(which)).first;
+    return found->second;
+}
+
+}  // namespace
+
 PreviewWindow::PreviewWindow(Document document, QWidget* parent) : QDialog(parent), document_(std::move(document))
 {
     setupUi();
@@ -90,7 +106,7 @@ void PreviewWindow::setupUi()
     // Paging shows its arrows alone; every other button its text.
     toolbar->setToolButtonStyle(Qt::ToolButtonFollowStyle);
     auto add = [&](const QString& text, QStyle::StandardPixmap icon, const QKeySequence& key, auto slot) {
-        QAction* action = toolbar->addAction(icon == QStyle::SP_CustomBase ? QIcon() : style()->standardIcon(icon), text);
+        QAction* action = toolbar->addAction(icon == QStyle::SP_CustomBase ? QIcon() : standardIcon(style(), icon), text);
         action->setToolTip(text);
         action->setShortcut(key);
         connect(action, &QAction::triggered, this, slot);
