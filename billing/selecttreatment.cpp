@@ -108,6 +108,9 @@ void TSelectTreatment::FormClose()
     // Ends as a freed window's transaction does, which closes the lists.
     if (IBTransaction1.active())
         IBTransaction1.commit();
+    // A new window opens on the lists' first rows.
+    IBQuery1.setKeptKey(QVariant());
+    IBQuery3.setKeptKey(QVariant());
     PhysioLookup->setKey(QVariant());
     HealthCoChooser->clear();
     SearchItems->clear();

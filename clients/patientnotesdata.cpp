@@ -553,8 +553,10 @@ void PatientNotesData::Clear()
         if (transaction->active())
             transaction->commit();
     }
-    for (db::Query* q : Datasets())
+    for (db::Query* q : Datasets()) {
         q->close();
+        q->setKeptKey(QVariant());  // the next client's rows start at their first
+    }
     account_ = 0;
     offeredEpisode_ = {};
     treatmentsEpisode_ = {};

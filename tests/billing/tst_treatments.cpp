@@ -385,13 +385,15 @@ private slots:
     }
 
     // The window is kept between openings: the next client's opening lists
-    // the tariff as the database holds it now and keeps nothing of the
-    // client before (practitioner, health company, ticks, counters).
+    // the tariff as the database holds it now, on its first line, and keeps
+    // nothing of the client before (practitioner, health company, ticks,
+    // line given, counters).
     void keptWindowShowsOnlyTheClientOpened()
     {
         Practice p;
         billing::attachCommands(*mainform);
         p.practice.exec(QStringLiteral("insert into patper (accnumber, first, surname) values (8, 'Ben', 'Cole')"));
+        p.practice.exec(QStringLiteral("insert into treat (treatnum, line, charge, healthco) values (4, 'Review', 30, 0)"));
         p.setPayers(false, true, false);
         ModalDrivers drivers;
         ScriptedDialogs dialogs;
@@ -406,14 +408,16 @@ private slots:
                 chooser << w.HealthCoChooser->itemText(i);
             seen << QStringList{w.PhysioLookup->key().toString(), chooser.join(u','),
                                 w.HealthCoBox->isChecked() ? QStringLiteral("health") : QStringLiteral("private"),
-                                QString::number(w.IBQuery1.recordCount()), w.TreatmentsGiven->text()}
+                                QString::number(w.IBQuery1.recordCount()), w.IBQuery1.field(QStringLiteral("LINE")).asString(),
+                                w.TreatmentsGiven->text()}
                         .join(u'|');
+            w.IBQuery1.last();
             w.LastGrid = QStringLiteral("DB1");
             w.SaveClick();
             w.reject();
         });
         mainAction(QStringLiteral("Give treatment"))->trigger();
-        p.practice.exec(QStringLiteral("insert into treat (treatnum, line, charge, healthco) values (4, 'Review', 30, 0)"));
+        p.practice.exec(QStringLiteral("insert into treat (treatnum, line, charge, healthco) values (5, 'Taping', 20, 0)"));
         p.makeCurrent(8);
         dialogs.expect(BoxKind::Message, NoPractitioner);
         mainAction(QStringLiteral("Give treatment"))->trigger();
@@ -421,8 +425,8 @@ private slots:
         QCOMPARE(windows.size(), 2);
         QCOMPARE(windows.at(1), windows.at(0));
         const QStringList expected = {
-            QStringLiteral("1|Click to show Health Co. treatments,Westcare|health|1|0"),
-            QStringLiteral("|No Health Company Assigned|private|2|0"),
+            QStringLiteral("1|Click to show Health Co. treatments,Westcare|health|2|Assessment|0"),
+            QStringLiteral("|No Health Company Assigned|private|3|Assessment|0"),
         };
         QCOMPARE(seen, expected);
         QCOMPARE(p.value(QStringLiteral("select count(*) from pattreat where accnumber = 8")).toInt(), 1);
