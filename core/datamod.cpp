@@ -84,6 +84,33 @@ const QStringList WriteOffColumns = {QStringLiteral("WRITTENOFF"), QStringLitera
 
 void showInfo(const std::exception& e) { ui::dialogs().info(ExceptionMessage(e)); }
 
+using SharedList = db::Query TDataModule2::*;
+
+// The lookup lists in the order ReopenLookups reads them, each with the
+// table it reads.
+const std::pair<SharedList, const char*> LookupLists[] = {
+    {&TDataModule2::GetHealthCos, "HEALTHCO"}, {&TDataModule2::GetPhysios, "PHYSIO"},
+    {&TDataModule2::getgps, "GP"},             {&TDataModule2::GetCons, "CONS"},
+    {&TDataModule2::GetGroups, "GROUP_"},      {&TDataModule2::getreferrals, "REFERRAL"}};
+
+// The Health Co. and Groups pages' lists of a company's or a group's
+// members, invoices and payments.
+const SharedList MemberLists[] = {&TDataModule2::gethealthpats, &TDataModule2::getgrouppats};
+
+// One row stamping each lookup list's table, in the order of LookupLists:
+// its row count and the sum of its rows' record versions (the number of the
+// transaction that wrote each row as it now stands). A committed insert,
+// change or deletion moves the stamp, whichever station made it; no station
+// tells the others of such saves.
+QString lookupStampsSql()
+{
+    QStringList stamps;
+    for (const auto& [list, table] : LookupLists)
+        stamps << QStringLiteral("(select count(*) || '/' || coalesce(sum(rdb$record_version), 0) from %1)")
+                      .arg(QLatin1String(table));
+    return QStringLiteral("select ") + stamps.join(QStringLiteral(", ")) + QStringLiteral(" from rdb$database");
+}
+
 // The file part of a connection string ("server:C:\\data\\x.gdb" -> "x.gdb").
 QFileInfo practiceFile(const QString& connectionString)
 {
@@ -99,6 +126,9 @@ TDataModule2::TDataModule2(QObject* parent) : QObject(parent)
     // The version check only reads. A read-only transaction starts without
     // the header write that forced writes make every login wait for.
     ConfigTrans.setReadOnly(true);
+    // Read only and read committed, it may stay open all day: the database
+    // keeps no old row versions for it.
+    LookupTrans.setReadOnly(true);
     IBDatabase1.afterConnect = [this] { IBDatabase10AfterConnect(); };
     IBDatabase1.beforeDisconnect = [this] { IBDatabase10BeforeDisconnect(); };
     IBDatabase1.afterDisconnect = [this] { IBDatabase10AfterDisconnect(); };
@@ -151,6 +181,7 @@ void TDataModule2::setupQueries()
     GetHealthCos.setSQL(QStringLiteral("select * from healthco order by name"));
     GetGroups.setSQL(QStringLiteral("select * from GROUP_ order by name"));
     getreferrals.setSQL(QStringLiteral("select * from referral order by name"));
+    LookupStamps.setSQL(lookupStampsSql());
     gethealthpats.setSQL(QStringLiteral(
         "select accnumber, title, first,middle, surname, add1 from patper where comnumber = :healthco"));
     GetTreatments.setSQL(QStringLiteral("select * from TREAT order by line"));
@@ -314,8 +345,12 @@ void TDataModule2::CloseAllQueries()
 {
     if (IBTransaction1.active())
         IBTransaction1.commit();
-    for (db::Query* q : queries())
-        q->close();
+    // The lists on LookupTrans stay open: ReopenLookups, which follows,
+    // reads each again when a commit wrote its tables.
+    for (db::Query* q : queries()) {
+        if (&q->transaction() != &LookupTrans)
+            q->close();
+    }
 }
 
 void TDataModule2::UseClientByAccount()
@@ -358,19 +393,58 @@ void TDataModule2::openEach(const QList<db::Query*>& lookups)
     }
 }
 
+void TDataModule2::readChangedLookups()
+{
+    // The stamps are read before the lists: a save committed in between
+    // makes the next call read that list again, never miss it.
+    LookupStamps.reopen();
+    QStringList stamps;
+    for (int i = 0; i < int(std::size(LookupLists)); ++i)
+        stamps << LookupStamps.fieldAt(i).asString();
+    for (int i = 0; i < int(std::size(LookupLists)); ++i) {
+        db::Query& list = this->*LookupLists[i].first;
+        if (!list.isOpen())
+            list.open();
+        else if (i >= lookupStamps_.size() || lookupStamps_[i] != stamps[i])
+            list.reopen();
+    }
+    lookupStamps_ = stamps;
+}
+
+// What is read again after a commit or a rollback of the shared transaction.
+//
+// The lookup lists are only read. They live on LookupTrans (read only, read
+// committed), which the shared transaction's commits do not end, so they
+// stay open and each is read again only when its table's stamp (see
+// lookupStampsSql) moved since it was read: one small statement instead of
+// six ordered lists, and a save at another station still shows here after
+// this station's next commit, as it did when every list was read again.
+//
+// The current client's row and lines are on the shared transaction, whose
+// end closes them: they are read again after every commit, so the client's
+// pages show what is in the database, another station's changes included.
 void TDataModule2::ReopenLookups()
 {
     // The shared lists in one protected step: the first failure ends it.
     // The client's own lists are each tried after it, whatever became of it.
     try {
         IBTransaction1.ensureStarted();
-        QList<db::Query*> lookups = {&GetHealthCos, &GetPhysios, &getgps, &GetCons, &GetGroups, &getreferrals};
+        readChangedLookups();
         if (PatientSelected)
-            lookups << &Patient_search;
-        for (db::Query* q : lookups)
-            q->open();
+            Patient_search.open();
     } catch (const std::exception& e) {
         showInfo(e);
+    }
+    // A page's members are read again after every commit, as the client's
+    // lines are: any client may join or leave a company or a group.
+    for (const SharedList list : MemberLists) {
+        try {
+            db::Query& members = this->*list;
+            if (members.isOpen())
+                members.reopen();
+        } catch (const std::exception& e) {
+            showInfo(e);
+        }
     }
 
     // The client's lists follow the client's account number, also when the

@@ -17,7 +17,9 @@
 // Protocol for every window that works on the shared transaction: commit or
 // roll back IBTransaction1 (usually through CloseAllQueries), then call
 // ReopenLookups, which restarts the transaction and reopens what the
-// program-wide flags say was open.
+// program-wide flags say was open. The lookup lists, which are only read,
+// live on LookupTrans and are read again only when their table changed
+// (see ReopenLookups).
 class TDataModule2 : public QObject {
     Q_OBJECT
 
@@ -30,18 +32,22 @@ public:
     db::Connection IBDatabase1;
     db::Transaction IBTransaction1{IBDatabase1};
     db::Transaction ConfigTrans{IBDatabase1};
+    // Read only, read committed: the lookup lists and the Health Co. and
+    // Groups pages' lists of members, which no commit of the shared
+    // transaction closes.
+    db::Transaction LookupTrans{IBDatabase1};
 
     // The current client: one PATPER row, or none.
     db::Query Patient_search{IBDatabase1, &IBTransaction1};
 
     // Lookup lists.
-    db::Query GetPhysios{IBDatabase1, &IBTransaction1};
-    db::Query getgps{IBDatabase1, &IBTransaction1};
-    db::Query GetCons{IBDatabase1, &IBTransaction1};
-    db::Query GetHealthCos{IBDatabase1, &IBTransaction1};
-    db::Query GetGroups{IBDatabase1, &IBTransaction1};
-    db::Query getreferrals{IBDatabase1, &IBTransaction1};
-    db::Query gethealthpats{IBDatabase1, &IBTransaction1};
+    db::Query GetPhysios{IBDatabase1, &LookupTrans};
+    db::Query getgps{IBDatabase1, &LookupTrans};
+    db::Query GetCons{IBDatabase1, &LookupTrans};
+    db::Query GetHealthCos{IBDatabase1, &LookupTrans};
+    db::Query GetGroups{IBDatabase1, &LookupTrans};
+    db::Query getreferrals{IBDatabase1, &LookupTrans};
+    db::Query gethealthpats{IBDatabase1, &LookupTrans};
     db::Query GetTreatments{IBDatabase1, &IBTransaction1};
     db::Query getitems{IBDatabase1, &IBTransaction1};
 
@@ -49,7 +55,7 @@ public:
     db::Query getinvoices{IBDatabase1, &IBTransaction1};
     db::Query getpayments{IBDatabase1, &IBTransaction1};
     db::Query GetGroupInvoices{IBDatabase1, &IBTransaction1};
-    db::Query getgrouppats{IBDatabase1, &IBTransaction1};
+    db::Query getgrouppats{IBDatabase1, &LookupTrans};
 
     // Stored procedures on the shared transaction.
     db::StoredProc Insert_Treatment{IBDatabase1, &IBTransaction1};
@@ -122,6 +128,12 @@ private:
     void openReporting(db::Query& query);
     // Opens each list on its own: a failure is shown and the next is tried.
     void openEach(const QList<db::Query*>& lookups);
+    // Opens the lookup lists, reading again each whose table changed.
+    void readChangedLookups();
+
+    // What each lookup list's table held when the list was last read.
+    db::Query LookupStamps{IBDatabase1, &LookupTrans};
+    QStringList lookupStamps_;
 };
 
 extern TDataModule2* DataModule2;

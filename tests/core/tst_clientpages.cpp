@@ -237,8 +237,13 @@ private slots:
     void lookupsDropDownWithTheMouse()
     {
         ClientPages pages;
-        LoginFixture::exec(DataModule2->IBDatabase1.databaseName(), testing::oneRowInEachRegister());
-        // The lists read again with the new rows, as after a commit.
+        // The rows committed through the program's connection: the lists
+        // are read again with them.
+        db::Query add(DataModule2->IBDatabase1, &DataModule2->IBTransaction1);
+        for (const QString& statement : testing::oneRowInEachRegister()) {
+            add.setSQL(statement);
+            add.execSQL();
+        }
         DataModule2->CloseAllQueries();
         DataModule2->ReopenLookups();
         Datamodule3->contracts.reopen();

@@ -73,6 +73,14 @@ public:
         q.open();
         PatientSelected = true;
     }
+    // The practice of this version with one client, 7, connected and current.
+    void connectWithCurrentClient()
+    {
+        setVersion(QStringLiteral("2.4.0.4"));
+        exec(QStringLiteral("insert into patper (accnumber, surname) values (7, 'Hale')"));
+        connect();
+        makeCurrent(7);
+    }
     void openForClient(db::Query& q, int account)
     {
         q.close();
@@ -174,10 +182,7 @@ private slots:
         QFETCH(bool, invoices);
         QFETCH(bool, payments);
         Program program;
-        program.setVersion(QStringLiteral("2.4.0.4"));
-        program.exec(QStringLiteral("insert into patper (accnumber, surname) values (7, 'Hale')"));
-        program.connect();
-        program.makeCurrent(7);
+        program.connectWithCurrentClient();
         DataModule2->CloseAllQueries();
         QVERIFY(!DataModule2->IBTransaction1.active());
         PatientSelected = patient;
@@ -202,12 +207,10 @@ private slots:
     void reopenLookupsGoesOnAfterAFailure()
     {
         Program program;
-        program.setVersion(QStringLiteral("2.4.0.4"));
-        program.exec(QStringLiteral("insert into patper (accnumber, surname) values (7, 'Hale')"));
-        program.connect();
-        program.makeCurrent(7);
+        program.connectWithCurrentClient();
         DataModule2->CloseAllQueries();
         DataModule2->GetCons.setSQL(QStringLiteral("select * from no_such_table"));
+        DataModule2->getreferrals.close();
         TreatmentsOpen = InvoicesOpen = PaymentsOpen = true;
         ScriptedDialogs dialogs;
         dialogs.expect(BoxKind::Info, kxtest::TextMatch::any());
@@ -219,6 +222,81 @@ private slots:
             QVERIFY(q->isOpen());
             QCOMPARE(q->param(QStringLiteral("account")).toInt(), 7);
         }
+    }
+
+    // After a commit of the shared transaction a lookup list is read again
+    // when its table changed, and only then.
+    void lookupsReadAgainWhenTheirTableChanged_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("commit");
+        QTest::addColumn<bool>("practitionersRead");
+        QTest::addColumn<bool>("companiesRead");
+        const QString addPractitioner =
+            QStringLiteral("insert into physio (phynumber, surname) values (90, 'Quill')");
+        QTest::newRow("practitioner added") << addPractitioner << true << true << false;
+        QTest::newRow("practitioner added, rolled back") << addPractitioner << false << false << false;
+        QTest::newRow("company added by its procedure")
+            << "execute procedure insert_healthco 'Bupa', null, null, null, null, null, null, null" << true << false
+            << true;
+        QTest::newRow("client's line added") << "insert into pattreat (accnumber, charge) values (7, 10)" << true
+                                             << false << false;
+    }
+    void lookupsReadAgainWhenTheirTableChanged()
+    {
+        QFETCH(QString, statement);
+        QFETCH(bool, commit);
+        QFETCH(bool, practitionersRead);
+        QFETCH(bool, companiesRead);
+        Program program;
+        program.connectWithCurrentClient();
+        DataModule2->ReopenLookups();
+        int practitionerReads = 0, companyReads = 0;
+        DataModule2->GetPhysios.afterOpen.add(nullptr, [&](db::Query&) { ++practitionerReads; });
+        DataModule2->GetHealthCos.afterOpen.add(nullptr, [&](db::Query&) { ++companyReads; });
+
+        db::Query work(DataModule2->IBDatabase1, &DataModule2->IBTransaction1);
+        work.setSQL(statement);
+        work.execSQL();
+        commit ? DataModule2->IBTransaction1.commit() : DataModule2->IBTransaction1.rollback();
+        DataModule2->ReopenLookups();
+
+        QCOMPARE(practitionerReads, int(practitionersRead));
+        QCOMPARE(companyReads, int(companiesRead));
+        QCOMPARE(DataModule2->GetPhysios.locate(QStringLiteral("SURNAME"), {QStringLiteral("Quill")}),
+                 practitionersRead);
+        QVERIFY(DataModule2->Patient_search.isOpen());
+    }
+
+    // What another station commits to the current client and to the
+    // registers shows after this station's next commit, also one that wrote
+    // nothing of them.
+    void anotherStationsChangesShowAfterACommit()
+    {
+        Program program;
+        program.connectWithCurrentClient();
+        TreatmentsOpen = true;
+        DataModule2->ReopenLookups();
+        QCOMPARE(Datamodule3->treatmentquery.recordCount(), 0);
+        int practitionerReads = 0;
+        DataModule2->GetPhysios.afterOpen.add(nullptr, [&](db::Query&) { ++practitionerReads; });
+
+        program.exec(QStringLiteral("update patper set first = 'Jo' where accnumber = 7"));
+        program.exec(QStringLiteral("insert into pattreat (accnumber, charge) values (7, 10)"));
+        program.exec(QStringLiteral("insert into physio (phynumber, surname) values (91, 'Reed')"));
+        DataModule2->IBTransaction1.commit();
+        DataModule2->ReopenLookups();
+
+        QCOMPARE(DataModule2->Patient_search.field(QStringLiteral("FIRST")).asString(), QStringLiteral("Jo"));
+        QCOMPARE(Datamodule3->treatmentquery.recordCount(), 1);
+        QVERIFY(DataModule2->GetPhysios.locate(QStringLiteral("SURNAME"), {QStringLiteral("Reed")}));
+
+        // A practitioner changed there, the list's rows as many as before.
+        program.exec(QStringLiteral("update physio set surname = 'Reid' where phynumber = 91"));
+        DataModule2->IBTransaction1.commit();
+        DataModule2->ReopenLookups();
+        QVERIFY(DataModule2->GetPhysios.locate(QStringLiteral("SURNAME"), {QStringLiteral("Reid")}));
+        QCOMPARE(practitionerReads, 2);
     }
 
     void invoiceCalculatedFields_data()
