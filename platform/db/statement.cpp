@@ -673,6 +673,18 @@ void StatementCache::clear(bool linkLost)
     for (auto& entry : kept_)
         free(entry.second, linkLost);
     kept_.clear();
+    procedures_.clear();
+}
+
+const StatementCache::ProcedureParameters* StatementCache::procedureParameters(const QString& name) const
+{
+    const auto found = procedures_.find(name);
+    return found == procedures_.end() ? nullptr : &found->second;
+}
+
+void StatementCache::keepProcedureParameters(const QString& name, ProcedureParameters parameters)
+{
+    procedures_[name] = std::move(parameters);
 }
 
 void StatementCache::free(Prepared& prepared, bool linkLost)

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <list>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -72,9 +73,16 @@ struct Column {
 // connection for the next statement of the same text: a window made again
 // prepares nothing. Each is used by one statement at a time. Let go of when
 // the connection closes, and before a statement that changes the database's
-// metadata runs (a table's columns may be other afterwards).
+// metadata runs (a table's columns may be other afterwards). The names of
+// the parameters of the procedures called are kept with them, on the same
+// terms: a procedure object made again does not ask the database for them.
 class StatementCache {
 public:
+    struct ProcedureParameters {
+        QStringList inputs;
+        QStringList outputs;
+    };
+
     struct Prepared {
         Firebird::IStatement* statement = nullptr;
         Firebird::IMessageMetadata* input = nullptr;
@@ -100,11 +108,16 @@ public:
     void clear(bool linkLost = false);
     int size() const { return int(kept_.size()); }
 
+    // The parameters of procedure `name`, when they are kept.
+    const ProcedureParameters* procedureParameters(const QString& name) const;
+    void keepProcedureParameters(const QString& name, ProcedureParameters parameters);
+
     static constexpr size_t capacity = 100;
 
 private:
     static void free(Prepared& prepared, bool linkLost);
     std::list<std::pair<QString, Prepared>> kept_;  // the latest first
+    std::map<QString, ProcedureParameters> procedures_;
 };
 
 class Statement {

@@ -78,6 +78,42 @@ QVariant StoredProc::param(const QString& name) const
     return it == inputs_.end() ? QVariant() : it->second;
 }
 
+// Asked of the database once per procedure while the connection's metadata
+// stays as it is: through a server each question is a round trip.
+void StoredProc::readParameterNames(Transaction& tr)
+{
+    detail::StatementCache& cache = connection_.statementCache();
+    if (const auto* kept = cache.procedureParameters(name_)) {
+        inputNames_ = kept->inputs;
+        outputNames_ = kept->outputs;
+        return;
+    }
+    Query meta(connection_, &tr);
+    meta.setSQL(QStringLiteral(
+        "select trim(rdb$parameter_name) as NAME, rdb$parameter_type as KIND "
+        "from rdb$procedure_parameters where rdb$procedure_name = :PROC "
+        "order by rdb$parameter_type, rdb$parameter_number"));
+    meta.setParam(QStringLiteral("PROC"), name_);
+    meta.open();
+    bool found = false;
+    for (; !meta.eof(); meta.next()) {
+        found = true;
+        (meta.field(QStringLiteral("KIND")).asInteger() == 0 ? inputNames_ : outputNames_)
+            << meta.field(QStringLiteral("NAME")).asString();
+    }
+    meta.close();
+    if (!found) {
+        Query exists(connection_, &tr);
+        exists.setSQL(QStringLiteral(
+            "select 1 from rdb$procedures where rdb$procedure_name = :PROC"));
+        exists.setParam(QStringLiteral("PROC"), name_);
+        exists.open();
+        if (exists.isEmpty())
+            throw Error(QStringLiteral("Procedure %1 not found").arg(name_));
+    }
+    cache.keepProcedureParameters(name_, {inputNames_, outputNames_});
+}
+
 void StoredProc::prepare()
 {
     if (statement_ && statement_->prepared())
@@ -85,31 +121,8 @@ void StoredProc::prepare()
     connection_.checkConnected();
     Transaction& tr = transaction();
     tr.ensureStarted();
-    if (inputNames_.isEmpty() && outputNames_.isEmpty()) {
-        Query meta(connection_, &tr);
-        meta.setSQL(QStringLiteral(
-            "select trim(rdb$parameter_name) as NAME, rdb$parameter_type as KIND "
-            "from rdb$procedure_parameters where rdb$procedure_name = :PROC "
-            "order by rdb$parameter_type, rdb$parameter_number"));
-        meta.setParam(QStringLiteral("PROC"), name_);
-        meta.open();
-        bool found = false;
-        for (; !meta.eof(); meta.next()) {
-            found = true;
-            (meta.field(QStringLiteral("KIND")).asInteger() == 0 ? inputNames_ : outputNames_)
-                << meta.field(QStringLiteral("NAME")).asString();
-        }
-        meta.close();
-        if (!found) {
-            Query exists(connection_, &tr);
-            exists.setSQL(QStringLiteral(
-                "select 1 from rdb$procedures where rdb$procedure_name = :PROC"));
-            exists.setParam(QStringLiteral("PROC"), name_);
-            exists.open();
-            if (exists.isEmpty())
-                throw Error(QStringLiteral("Procedure %1 not found").arg(name_));
-        }
-    }
+    if (inputNames_.isEmpty() && outputNames_.isEmpty())
+        readParameterNames(tr);
     QStringList markers;
     for (int i = 0; i < inputNames_.size(); ++i)
         markers << QStringLiteral("?");

@@ -48,6 +48,7 @@ public:
 private:
     class Client;
     void prepare();
+    void readParameterNames(Transaction& tr);
     void checkInputName(const QString& name) const;
 
     Connection& connection_;

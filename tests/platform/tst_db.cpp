@@ -352,6 +352,32 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, p.execProc());
     }
 
+    // A procedure's parameter names are asked of the database once per
+    // connection, not for every procedure object; a change of the metadata
+    // asks again.
+    void procedureParametersAreAskedOncePerConnection()
+    {
+        const auto statementsToAdd = [&](int id) {
+            StoredProc p(conn());
+            p.setProcedureName(QStringLiteral("ADD_PERSON"));
+            p.setParam(QStringLiteral("ID"), id);
+            p.setParam(QStringLiteral("NAME"), QStringLiteral("P"));
+            const StatementCounts before = statementCounts();
+            p.execProc();
+            return (statementCounts() - before).executed;
+        };
+        QCOMPARE(statementsToAdd(1), 2u);
+        QCOMPARE(statementsToAdd(2), 1u);
+
+        scratch->exec(QStringLiteral(
+            "alter procedure ADD_PERSON (ID integer, NAME varchar(10), FLAG varchar(1)) returns (TOTAL integer) as "
+            "begin insert into PEOPLE (ID, NAME, FLAG) values (:ID, :NAME, :FLAG); "
+            "select count(*) from PEOPLE into :TOTAL; end"));
+        StoredProc changed(conn());
+        changed.setProcedureName(QStringLiteral("ADD_PERSON"));
+        QCOMPARE(changed.inputNames(), (QStringList{"ID", "NAME", "FLAG"}));
+    }
+
     void largeResultFetchesOnDemand()
     {
         scratch->exec(QStringLiteral(
