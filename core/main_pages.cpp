@@ -313,10 +313,20 @@ void Tmainform::SpeedButton1Click()
     const QVariant account = DataModule2->Patient_search.field(QStringLiteral("ACCNUMBER")).value();
     // The window commits what it gives itself; only its failure is rolled
     // back here (a commit would close and reopen every shared list once more).
+    bool failed = false;
     try {
         OpenTreatmentDialog(*payers);
     } catch (const std::exception& e) {
+        failed = true;
         db::TransactionScope(DataModule2->IBTransaction1).fail(e);
+    }
+    // A window that gave treatments committed the shared transaction as it
+    // closed and read the shared lists and the client's lines again then:
+    // reading them once more would show the same rows.
+    if (TreatmentGiven && !failed) {
+        if (!Datamodule3->treatmentquery.isOpen())
+            reopenForClient(Datamodule3->treatmentquery, account, false);
+        return;
     }
     DataModule2->ReopenLookups();
     reopenForClient(Datamodule3->treatmentquery, account, false);

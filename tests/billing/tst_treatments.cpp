@@ -384,6 +384,40 @@ private slots:
         QCOMPARE(mainform->panel12->text(), QStringLiteral("Account: 7  Ann Hale"));
     }
 
+    // After the window, given to or not, the events page shows the client's
+    // lines as the database holds them, with a line another station gave
+    // while the window was open.
+    void eventsPageAfterTheWindowShowsTheDatabase_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("treatment given") << true << 2;
+        QTest::newRow("window cancelled") << false << 1;
+    }
+    void eventsPageAfterTheWindowShowsTheDatabase()
+    {
+        QFETCH(bool, save);
+        QFETCH(int, lines);
+        Practice p;
+        billing::attachCommands(*mainform);
+        p.setPayers(false, false, false);
+        mainform->PageControl1->setCurrentIndex(Tmainform::EventsPage);
+        ModalDrivers drivers;
+        drivers.on(QStringLiteral("TSelectTreatment"), [&](QDialog& d) {
+            auto& w = static_cast<TSelectTreatment&>(d);
+            QCoreApplication::processEvents();
+            p.practice.exec(QStringLiteral("insert into pattreat (accnumber, line, charge, dat_) "
+                                           "values (7, 'Given elsewhere', 10, current_date)"));
+            if (save) {
+                w.LastGrid = QStringLiteral("DB1");
+                w.SaveClick();
+            }
+            w.reject();
+        });
+        mainAction(QStringLiteral("Give treatment"))->trigger();
+        QCOMPARE(mainform->EventsGrid->dataset()->recordCount(), lines);
+    }
+
     // The window is kept between openings: the next client's opening lists
     // the tariff as the database holds it now, on its first line, and keeps
     // nothing of the client before (practitioner, health company, ticks,
