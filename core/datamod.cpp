@@ -94,8 +94,11 @@ const std::pair<SharedList, const char*> LookupLists[] = {
     {&TDataModule2::GetGroups, "GROUP_"},      {&TDataModule2::getreferrals, "REFERRAL"}};
 
 // The Health Co. and Groups pages' lists of a company's or a group's
-// members, invoices and payments.
-const SharedList MemberLists[] = {&TDataModule2::gethealthpats, &TDataModule2::getgrouppats};
+// members, invoices and payments, each with the page that shows it.
+const std::pair<SharedList, int> MemberLists[] = {{&TDataModule2::gethealthpats, Tmainform::HealthCoPage},
+                                                  {&TDataModule2::getgrouppats, Tmainform::GroupsPage}};
+
+bool pageShown(int page) { return !mainform || mainform->currentPage() == page; }
 
 // One row stamping each lookup list's table, in the order of LookupLists:
 // its row count and the sum of its rows' record versions (the number of the
@@ -423,6 +426,21 @@ void TDataModule2::readChangedLookups()
 // The current client's row and lines are on the shared transaction, whose
 // end closes them: they are read again after every commit, so the client's
 // pages show what is in the database, another station's changes included.
+void TDataModule2::ReadMembersOf(int page)
+{
+    for (const auto& [list, listPage] : MemberLists) {
+        db::Query& members = this->*list;
+        if (listPage != page || !unreadMembers_.remove(&members))
+            continue;
+        try {
+            if (members.isOpen())
+                members.reopen();
+        } catch (const std::exception& e) {
+            showInfo(e);
+        }
+    }
+}
+
 void TDataModule2::ReopenLookups()
 {
     // The shared lists in one protected step: the first failure ends it.
@@ -436,15 +454,15 @@ void TDataModule2::ReopenLookups()
         showInfo(e);
     }
     // A page's members are read again after every commit, as the client's
-    // lines are: any client may join or leave a company or a group.
-    for (const SharedList list : MemberLists) {
-        try {
-            db::Query& members = this->*list;
-            if (members.isOpen())
-                members.reopen();
-        } catch (const std::exception& e) {
-            showInfo(e);
-        }
+    // lines are: any client may join or leave a company or a group. While
+    // their page is not shown they are read as it is entered.
+    for (const auto& [list, page] : MemberLists) {
+        db::Query& members = this->*list;
+        if (!members.isOpen())
+            continue;
+        unreadMembers_.insert(&members);
+        if (pageShown(page))
+            ReadMembersOf(page);
     }
 
     // The client's lists follow the client's account number, also when the

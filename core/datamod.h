@@ -7,6 +7,7 @@
 #include "platform/db/transaction.h"
 
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 
@@ -119,6 +120,9 @@ public:
 
     // All the queries of this module, for closing.
     QList<db::Query*> queries();
+    // The member lists of the Health Co. or Groups page that a commit left
+    // unread while the page was not shown, read again as it is entered.
+    void ReadMembersOf(int page);
 
 private:
     void setupQueries();
@@ -134,6 +138,7 @@ private:
     // What each lookup list's table held when the list was last read.
     db::Query LookupStamps{IBDatabase1, &LookupTrans};
     QStringList lookupStamps_;
+    QSet<db::Query*> unreadMembers_;
 };
 
 extern TDataModule2* DataModule2;

@@ -113,6 +113,7 @@ void Tmainform::PageControl1Change()
         }
     }
     GroupInvoicesOpen = page == GroupsPage;
+    DataModule2->ReadMembersOf(page);
     showContacts(page == ContactsPage);
     showStatistics(page);
     shownPage_ = page;

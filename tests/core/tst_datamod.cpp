@@ -299,6 +299,34 @@ private slots:
         QCOMPARE(practitionerReads, 2);
     }
 
+    // After a commit the Health Co. page's members are read again while the
+    // page shows, else as it is entered, with a client another station put
+    // into the company.
+    void membersReadWhenTheirPageShows_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("page shown") << true;
+        QTest::newRow("page entered after the commit") << false;
+    }
+    void membersReadWhenTheirPageShows()
+    {
+        QFETCH(bool, shown);
+        Program program;
+        program.exec(QStringLiteral("insert into healthco (comnumber, name) values (3, 'Westcare')"));
+        program.connectWithCurrentClient();
+        DataModule2->ReopenLookups();
+        mainform->PageControl1->setCurrentIndex(shown ? Tmainform::HealthCoPage : Tmainform::PersonalPage);
+        db::Query& members = DataModule2->gethealthpats;
+        QCOMPARE(members.recordCount(), 0);
+
+        program.exec(QStringLiteral("update patper set comnumber = 3 where accnumber = 7"));
+        DataModule2->IBTransaction1.commit();
+        DataModule2->ReopenLookups();
+        QCOMPARE(members.recordCount(), shown ? 1 : 0);
+        mainform->PageControl1->setCurrentIndex(Tmainform::HealthCoPage);
+        QCOMPARE(members.recordCount(), 1);
+    }
+
     void invoiceCalculatedFields_data()
     {
         QTest::addColumn<double>("charge");
