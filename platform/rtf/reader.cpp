@@ -4,6 +4,7 @@
 // cursor. Destinations it does not know are skipped as whole groups.
 
 #include "platform/rtf/codepages.h"
+#include "platform/rtf/controlwords.h"
 #include "platform/rtf/document.h"
 #include "platform/rtf/rtf.h"
 #include "platform/rtf/textprops.h"
@@ -45,6 +46,12 @@ enum class Dest {
     ListOverrideTable,
     ListOverride,
     OldListProps,  // \pn
+};
+
+// A control word as read: its text and the word it names.
+struct ControlWord {
+    QByteArray text;
+    Word id = Word::Unknown;
 };
 
 enum class InfoField { Title, Subject, Comment, Author, Keywords };
@@ -133,6 +140,26 @@ struct ListDef {
     std::vector<QTextListFormat::Style> levels;
 };
 
+// The character a word such as \emdash stands for; 0 for any other word.
+char16_t specialCharacter(Word word)
+{
+    switch (word) {
+    case Word::tab: return u'\t';
+    case Word::line: return 0x2028;
+    case Word::emdash: return 0x2014;
+    case Word::endash: return 0x2013;
+    case Word::emspace: return 0x2003;
+    case Word::enspace: return 0x2002;
+    case Word::qmspace: return 0x2005;
+    case Word::bullet: return 0x2022;
+    case Word::lquote: return 0x2018;
+    case Word::rquote: return 0x2019;
+    case Word::ldblquote: return 0x201C;
+    case Word::rdblquote: return 0x201D;
+    default: return 0;
+    }
+}
+
 QTextListFormat::Style styleForNumberFormat(int nfc)
 {
     switch (nfc) {
@@ -158,7 +185,7 @@ public:
 private:
     // Tokens.
     void readControl();
-    void controlWord(const QByteArray& word, bool hasParam, int param);
+    void controlWord(const ControlWord& word, bool hasParam, int param);
     void controlSymbol(char symbol);
     void textByte(char c);
     void rawTab();
@@ -192,15 +219,15 @@ private:
     QTextTableFormat tableFormat() const;
 
     // Destinations.
-    bool startDestination(const QByteArray& word, bool hasParam, int param);
+    bool startDestination(const ControlWord& word, bool hasParam, int param);
     void startTextTarget(HeaderKind kind, bool footer);
     void finishFont();
     void finishColour();
     void finishPicture();
     void finishField(int index);
-    void applyCharacter(const QByteArray& word, bool hasParam, int param);
-    bool applyParagraphWord(const QByteArray& word, bool hasParam, int param);
-    bool applyDocumentWord(const QByteArray& word, bool hasParam, int param);
+    void applyCharacter(const ControlWord& word, bool hasParam, int param);
+    bool applyParagraphWord(const ControlWord& word, bool hasParam, int param);
+    bool applyDocumentWord(const ControlWord& word, bool hasParam, int param);
     void setFont(int index);
     QColor colour(int index) const;
     void resetCharacter(State& s);
@@ -320,15 +347,16 @@ void Reader::readControl()
         controlSymbol(c);
         return;
     }
-    QByteArray word;
+    ControlWord word;
     while (pos_ < in_.size()) {
         const char w = in_[pos_];
         if (!((w >= 'a' && w <= 'z') || (w >= 'A' && w <= 'Z')))
             break;
-        if (word.size() < MaxWordLength)
-            word.append(w);
+        if (word.text.size() < MaxWordLength)
+            word.text.append(w);
         ++pos_;
     }
+    word.id = wordNamed(word.text);
     bool hasParam = false;
     bool negative = false;
     long long value = 0;
@@ -347,7 +375,7 @@ void Reader::readControl()
         ++pos_;  // the delimiter belongs to the word
     const int param = clampInt(negative ? -value : value, -2147483647, 2147483647);
 
-    if (word == "bin") {
+    if (word.id == Word::bin) {
         // Binary data of the given length follows; nothing in it is RTF.
         const int length = std::clamp(param, 0, int(in_.size() - pos_));
         if (state().dest == Dest::Picture)
@@ -370,7 +398,7 @@ void Reader::rawTab()
         --unicodeSkipLeft_;
         return;
     }
-    controlWord("tab", false, 0);
+    controlWord({"tab", Word::tab}, false, 0);
 }
 
 void Reader::textByte(char c)
@@ -452,10 +480,10 @@ void Reader::controlSymbol(char symbol)
         break;
     case '\r':
     case '\n':
-        controlWord("par", false, 0);
+        controlWord({"par", Word::par}, false, 0);
         break;
     case '\t':
-        controlWord("tab", false, 0);
+        controlWord({"tab", Word::tab}, false, 0);
         break;
     default:
         break;
@@ -907,35 +935,35 @@ void Reader::startTextTarget(HeaderKind kind, bool footer)
 }
 
 // Words that start a destination. Answers false when `word` is none.
-bool Reader::startDestination(const QByteArray& word, bool hasParam, int param)
+bool Reader::startDestination(const ControlWord& word, bool hasParam, int param)
 {
     State& s = state();
     const bool ignorable = s.ignorableNext;
     s.ignorableNext = false;
-    if (word == "fonttbl") {
+    if (word.id == Word::fonttbl) {
         s.dest = Dest::FontTable;
-    } else if (word == "colortbl") {
+    } else if (word.id == Word::colortbl) {
         s.dest = Dest::ColourTable;
         colours_.clear();
         colourGiven_ = false;
-    } else if (word == "info") {
+    } else if (word.id == Word::info) {
         s.dest = Dest::Info;
-    } else if (s.dest == Dest::Info && (word == "title" || word == "subject" || word == "doccomm" || word == "author" || word == "keywords")) {
+    } else if (s.dest == Dest::Info && (word.id == Word::title || word.id == Word::subject || word.id == Word::doccomm || word.id == Word::author || word.id == Word::keywords)) {
         s.dest = Dest::InfoText;
-        s.info = word == "title" ? InfoField::Title
-                 : word == "subject" ? InfoField::Subject
-                 : word == "doccomm" ? InfoField::Comment
-                 : word == "author" ? InfoField::Author
+        s.info = word.id == Word::title ? InfoField::Title
+                 : word.id == Word::subject ? InfoField::Subject
+                 : word.id == Word::doccomm ? InfoField::Comment
+                 : word.id == Word::author ? InfoField::Author
                                     : InfoField::Keywords;
-    } else if (word == "header" || word == "headerr" || word == "headerl") {
+    } else if (word.id == Word::header || word.id == Word::headerr || word.id == Word::headerl) {
         startTextTarget(HeaderKind::Main, false);
-    } else if (word == "footer" || word == "footerr" || word == "footerl") {
+    } else if (word.id == Word::footer || word.id == Word::footerr || word.id == Word::footerl) {
         startTextTarget(HeaderKind::Main, true);
-    } else if (word == "headerf") {
+    } else if (word.id == Word::headerf) {
         startTextTarget(HeaderKind::First, false);
-    } else if (word == "footerf") {
+    } else if (word.id == Word::footerf) {
         startTextTarget(HeaderKind::First, true);
-    } else if (word == "pict") {
+    } else if (word.id == Word::pict) {
         if (s.dest != Dest::Text) {
             skipGroup();
             return true;
@@ -943,7 +971,7 @@ bool Reader::startDestination(const QByteArray& word, bool hasParam, int param)
         s.dest = Dest::Picture;
         s.ownsPicture = true;
         picture_ = {};
-    } else if (word == "field") {
+    } else if (word.id == Word::field) {
         Field f;
         f.id = nextId_++;
         if (s.dest == Dest::FieldInstruction) {
@@ -957,47 +985,47 @@ bool Reader::startDestination(const QByteArray& word, bool hasParam, int param)
         s.ownsField = true;
         if (f.parent >= 0)
             s.dest = Dest::NestedField;  // only its instruction counts
-    } else if (word == "fldinst") {
+    } else if (word.id == Word::fldinst) {
         if (s.field < 0) {
             skipGroup();
             return true;
         }
         s.dest = Dest::FieldInstruction;
-    } else if (word == "fldrslt") {
+    } else if (word.id == Word::fldrslt) {
         if (s.field < 0 || fields_[size_t(s.field)].parent >= 0 || s.dest != Dest::Text)
             skipGroup();
         return true;
-    } else if (word == "listtable") {
+    } else if (word.id == Word::listtable) {
         s.dest = Dest::ListTable;
-    } else if (word == "list" && s.dest == Dest::ListTable) {
+    } else if (word.id == Word::list && s.dest == Dest::ListTable) {
         s.dest = Dest::List;
         listDefs_.push_back({});
-    } else if (word == "listlevel" && s.dest == Dest::List) {
+    } else if (word.id == Word::listlevel && s.dest == Dest::List) {
         s.dest = Dest::ListLevel;
         listDefs_.back().levels.push_back(QTextListFormat::ListDisc);
-    } else if (word == "listoverridetable") {
+    } else if (word.id == Word::listoverridetable) {
         s.dest = Dest::ListOverrideTable;
-    } else if (word == "listoverride" && s.dest == Dest::ListOverrideTable) {
+    } else if (word.id == Word::listoverride && s.dest == Dest::ListOverrideTable) {
         s.dest = Dest::ListOverride;
         overrideList_ = 0;
-    } else if (word == "pn") {
+    } else if (word.id == Word::pn) {
         s.dest = Dest::OldListProps;
         s.para.oldListStyle = QTextListFormat::ListDecimal;
-    } else if (word == "shppict" || word == "result" || word == "shprslt" || word == "object") {
+    } else if (word.id == Word::shppict || word.id == Word::result || word.id == Word::shprslt || word.id == Word::object) {
         // Pictures and results of shapes and objects are read; their other parts are skipped.
-    } else if (word == "nonshppict" || word == "stylesheet" || word == "footnote" || word == "annotation" ||
-               word == "pntext" || word == "listtext" || word == "objdata" || word == "revtbl" || word == "filetbl" ||
-               word == "xe" || word == "tc" || word == "txe" || word == "private" || word == "template" ||
-               word == "userprops" || word == "fchars" || word == "lchars" || word == "bkmkstart" ||
-               word == "bkmkend" || word == "levelnumbers" || word == "leveltext" || word == "listname" ||
-               word == "pntxta" || word == "pntxtb" || word == "atnid" || word == "atnauthor" || word == "fldtype" ||
-               word == "datafield" || word == "shpinst" || word == "operator" || word == "creatim" ||
-               word == "revtim" || word == "printim" || word == "buptim" || word == "company" || word == "manager" ||
-               word == "category" || word == "hlinkbase" || word == "nesttableprops" || word == "falt" ||
-               word == "panose" || word == "do" || word == "background" || word == "docvar" || word == "generator") {
+    } else if (word.id == Word::nonshppict || word.id == Word::stylesheet || word.id == Word::footnote || word.id == Word::annotation ||
+               word.id == Word::pntext || word.id == Word::listtext || word.id == Word::objdata || word.id == Word::revtbl || word.id == Word::filetbl ||
+               word.id == Word::xe || word.id == Word::tc || word.id == Word::txe || word.id == Word::private_ || word.id == Word::template_ ||
+               word.id == Word::userprops || word.id == Word::fchars || word.id == Word::lchars || word.id == Word::bkmkstart ||
+               word.id == Word::bkmkend || word.id == Word::levelnumbers || word.id == Word::leveltext || word.id == Word::listname ||
+               word.id == Word::pntxta || word.id == Word::pntxtb || word.id == Word::atnid || word.id == Word::atnauthor || word.id == Word::fldtype ||
+               word.id == Word::datafield || word.id == Word::shpinst || word.id == Word::operator_ || word.id == Word::creatim ||
+               word.id == Word::revtim || word.id == Word::printim || word.id == Word::buptim || word.id == Word::company || word.id == Word::manager ||
+               word.id == Word::category || word.id == Word::hlinkbase || word.id == Word::nesttableprops || word.id == Word::falt ||
+               word.id == Word::panose || word.id == Word::do_ || word.id == Word::background || word.id == Word::docvar || word.id == Word::generator) {
         skipGroup();
     } else if (ignorable) {
-        if (word == "kxnoheaderfooter")
+        if (word.id == Word::kxnoheaderfooter)
             neverHeaderFooter_ = true;
         skipGroup();
     } else {
@@ -1122,78 +1150,78 @@ void Reader::setFont(int index)
         s.chr.setFontFamilies({font->second.family});
 }
 
-void Reader::applyCharacter(const QByteArray& word, bool hasParam, int param)
+void Reader::applyCharacter(const ControlWord& word, bool hasParam, int param)
 {
     State& s = state();
     QTextCharFormat& f = s.chr;
     const bool on = !hasParam || param != 0;
-    if (word == "b") f.setFontWeight(on ? QFont::Bold : QFont::Normal);
-    else if (word == "i") f.setFontItalic(on);
-    else if (word == "ul" || word == "ulw" || word == "uldb" || word == "ulth") {
+    if (word.id == Word::b) f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+    else if (word.id == Word::i) f.setFontItalic(on);
+    else if (word.id == Word::ul || word.id == Word::ulw || word.id == Word::uldb || word.id == Word::ulth) {
         f.setFontUnderline(on);
         f.setUnderlineStyle(on ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline);
-    } else if (word == "ulnone") {
+    } else if (word.id == Word::ulnone) {
         f.setFontUnderline(false);
         f.setUnderlineStyle(QTextCharFormat::NoUnderline);
-    } else if (word == "uld" || word == "uldash" || word == "ulwave") {
+    } else if (word.id == Word::uld || word.id == Word::uldash || word.id == Word::ulwave) {
         f.setUnderlineStyle(!on ? QTextCharFormat::NoUnderline
-                            : word == "uld" ? QTextCharFormat::DotLine
-                            : word == "uldash" ? QTextCharFormat::DashUnderline
+                            : word.id == Word::uld ? QTextCharFormat::DotLine
+                            : word.id == Word::uldash ? QTextCharFormat::DashUnderline
                                                : QTextCharFormat::WaveUnderline);
-    } else if (word == "strike" || word == "striked") f.setFontStrikeOut(on);
-    else if (word == "super") f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-    else if (word == "sub") f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
-    else if (word == "up") f.setVerticalAlignment(on ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignNormal);
-    else if (word == "dn") f.setVerticalAlignment(on ? QTextCharFormat::AlignSubScript : QTextCharFormat::AlignNormal);
-    else if (word == "nosupersub") f.setVerticalAlignment(QTextCharFormat::AlignNormal);
-    else if (word == "caps") f.setFontCapitalization(on ? QFont::AllUppercase : QFont::MixedCase);
-    else if (word == "scaps") f.setFontCapitalization(on ? QFont::SmallCaps : QFont::MixedCase);
-    else if (word == "v") s.hidden = on;
-    else if (word == "f" && hasParam) setFont(param);
-    else if (word == "fs" && hasParam) f.setFontPointSize(std::clamp(param, 2, 3276) / 2.0);
-    else if (word == "cf") {
+    } else if (word.id == Word::strike || word.id == Word::striked) f.setFontStrikeOut(on);
+    else if (word.id == Word::super) f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    else if (word.id == Word::sub) f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    else if (word.id == Word::up) f.setVerticalAlignment(on ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignNormal);
+    else if (word.id == Word::dn) f.setVerticalAlignment(on ? QTextCharFormat::AlignSubScript : QTextCharFormat::AlignNormal);
+    else if (word.id == Word::nosupersub) f.setVerticalAlignment(QTextCharFormat::AlignNormal);
+    else if (word.id == Word::caps) f.setFontCapitalization(on ? QFont::AllUppercase : QFont::MixedCase);
+    else if (word.id == Word::scaps) f.setFontCapitalization(on ? QFont::SmallCaps : QFont::MixedCase);
+    else if (word.id == Word::v) s.hidden = on;
+    else if (word.id == Word::f && hasParam) setFont(param);
+    else if (word.id == Word::fs && hasParam) f.setFontPointSize(std::clamp(param, 2, 3276) / 2.0);
+    else if (word.id == Word::cf) {
         const QColor c = colour(param);
         if (c.isValid())
             f.setForeground(c);
         else
             f.clearForeground();
-    } else if (word == "cb" || word == "highlight" || word == "chcbpat") {
+    } else if (word.id == Word::cb || word.id == Word::highlight || word.id == Word::chcbpat) {
         const QColor c = colour(param);
         if (c.isValid() && param > 0)
             f.setBackground(c);
         else
             f.clearBackground();
-    } else if (word == "plain") {
+    } else if (word.id == Word::plain) {
         resetCharacter(s);
     }
 }
 
-bool Reader::applyParagraphWord(const QByteArray& word, bool hasParam, int param)
+bool Reader::applyParagraphWord(const ControlWord& word, bool hasParam, int param)
 {
     ParaProps& p = state().para;
     QTextBlockFormat& b = p.block;
     const int twips = std::clamp(param, -31680, 31680);
-    if (word == "pard") {
+    if (word.id == Word::pard) {
         p = {};
-    } else if (word == "ql") b.setAlignment(Qt::AlignLeft);
-    else if (word == "qc") b.setAlignment(Qt::AlignHCenter);
-    else if (word == "qr") b.setAlignment(Qt::AlignRight);
-    else if (word == "qj") b.setAlignment(Qt::AlignJustify);
-    else if (word == "li") b.setLeftMargin(twipsToPixels(twips));
-    else if (word == "ri") b.setRightMargin(twipsToPixels(twips));
-    else if (word == "fi") b.setTextIndent(twipsToPixels(twips));
-    else if (word == "sb") b.setTopMargin(twipsToPixels(std::max(twips, 0)));
-    else if (word == "sa") b.setBottomMargin(twipsToPixels(std::max(twips, 0)));
-    else if (word == "sl") p.lineSpacing = hasParam ? twips : 0;
-    else if (word == "slmult") p.lineMultiple = param != 0;
-    else if (word == "pagebb") b.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    else if (word == "intbl") p.inTable = true;
-    else if (word == "ls") p.listOverride = std::max(param, 0);
-    else if (word == "ilvl") p.listLevel = std::clamp(param, 0, 8);
-    else if (word == "tqr") p.nextTabType = QTextOption::RightTab;
-    else if (word == "tqc") p.nextTabType = QTextOption::CenterTab;
-    else if (word == "tqdec") p.nextTabType = QTextOption::DelimiterTab;
-    else if (word == "tx" || word == "tb") {
+    } else if (word.id == Word::ql) b.setAlignment(Qt::AlignLeft);
+    else if (word.id == Word::qc) b.setAlignment(Qt::AlignHCenter);
+    else if (word.id == Word::qr) b.setAlignment(Qt::AlignRight);
+    else if (word.id == Word::qj) b.setAlignment(Qt::AlignJustify);
+    else if (word.id == Word::li) b.setLeftMargin(twipsToPixels(twips));
+    else if (word.id == Word::ri) b.setRightMargin(twipsToPixels(twips));
+    else if (word.id == Word::fi) b.setTextIndent(twipsToPixels(twips));
+    else if (word.id == Word::sb) b.setTopMargin(twipsToPixels(std::max(twips, 0)));
+    else if (word.id == Word::sa) b.setBottomMargin(twipsToPixels(std::max(twips, 0)));
+    else if (word.id == Word::sl) p.lineSpacing = hasParam ? twips : 0;
+    else if (word.id == Word::slmult) p.lineMultiple = param != 0;
+    else if (word.id == Word::pagebb) b.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    else if (word.id == Word::intbl) p.inTable = true;
+    else if (word.id == Word::ls) p.listOverride = std::max(param, 0);
+    else if (word.id == Word::ilvl) p.listLevel = std::clamp(param, 0, 8);
+    else if (word.id == Word::tqr) p.nextTabType = QTextOption::RightTab;
+    else if (word.id == Word::tqc) p.nextTabType = QTextOption::CenterTab;
+    else if (word.id == Word::tqdec) p.nextTabType = QTextOption::DelimiterTab;
+    else if (word.id == Word::tx || word.id == Word::tb) {
         if (p.tabs.size() < 64) {
             QTextOption::Tab tab(twipsToPixels(std::clamp(param, 0, 31680)), p.nextTabType);
             if (tab.type == QTextOption::DelimiterTab)
@@ -1207,43 +1235,43 @@ bool Reader::applyParagraphWord(const QByteArray& word, bool hasParam, int param
     return true;
 }
 
-bool Reader::applyDocumentWord(const QByteArray& word, bool hasParam, int param)
+bool Reader::applyDocumentWord(const ControlWord& word, bool hasParam, int param)
 {
     PageSetup& page = document_.page;
     const int length = std::clamp(param, 0, 31680 * 2);
-    if (word == "ansicpg" && hasParam) documentCodePage_ = param;
-    else if (word == "mac") documentCodePage_ = 10000;
-    else if (word == "pc") documentCodePage_ = 437;
-    else if (word == "pca") documentCodePage_ = 850;
-    else if (word == "deff") defaultFont_ = param;
-    else if (word == "deftab") document_.defaultTab = std::clamp(param, 15, 31680);
-    else if (word == "paperw" || word == "pgwsxn") page.paperWidth = std::max(length, 1440);
-    else if (word == "paperh" || word == "pghsxn") page.paperHeight = std::max(length, 1440);
-    else if (word == "margl" || word == "marglsxn") page.marginLeft = length;
-    else if (word == "margr" || word == "margrsxn") page.marginRight = length;
-    else if (word == "margt" || word == "margtsxn") page.marginTop = length;
-    else if (word == "margb" || word == "margbsxn") page.marginBottom = length;
-    else if (word == "headery") page.headerDistance = length;
-    else if (word == "footery") page.footerDistance = length;
-    else if (word == "landscape" || word == "lndscpsxn") page.landscape = true;
-    else if (word == "titlepg") titlePage_ = true;
-    else if (word == "trowd") {
+    if (word.id == Word::ansicpg && hasParam) documentCodePage_ = param;
+    else if (word.id == Word::mac) documentCodePage_ = 10000;
+    else if (word.id == Word::pc) documentCodePage_ = 437;
+    else if (word.id == Word::pca) documentCodePage_ = 850;
+    else if (word.id == Word::deff) defaultFont_ = param;
+    else if (word.id == Word::deftab) document_.defaultTab = std::clamp(param, 15, 31680);
+    else if (word.id == Word::paperw || word.id == Word::pgwsxn) page.paperWidth = std::max(length, 1440);
+    else if (word.id == Word::paperh || word.id == Word::pghsxn) page.paperHeight = std::max(length, 1440);
+    else if (word.id == Word::margl || word.id == Word::marglsxn) page.marginLeft = length;
+    else if (word.id == Word::margr || word.id == Word::margrsxn) page.marginRight = length;
+    else if (word.id == Word::margt || word.id == Word::margtsxn) page.marginTop = length;
+    else if (word.id == Word::margb || word.id == Word::margbsxn) page.marginBottom = length;
+    else if (word.id == Word::headery) page.headerDistance = length;
+    else if (word.id == Word::footery) page.footerDistance = length;
+    else if (word.id == Word::landscape || word.id == Word::lndscpsxn) page.landscape = true;
+    else if (word.id == Word::titlepg) titlePage_ = true;
+    else if (word.id == Word::trowd) {
         cells_.clear();
         nextCell_ = {};
         rowLeft_ = 0;
         rowGap_ = 108;
         rowAlignment_ = Qt::AlignLeft;
-    } else if (word == "trleft") rowLeft_ = std::clamp(param, -31680, 31680);
-    else if (word == "trgaph") rowGap_ = std::clamp(param, 0, 1440);
-    else if (word == "trqc") rowAlignment_ = Qt::AlignHCenter;
-    else if (word == "trqr") rowAlignment_ = Qt::AlignRight;
-    else if (word == "clmgf") nextCell_.mergeFirst = true;
-    else if (word == "clmrg") nextCell_.merged = true;
-    else if (word == "clvmgf") nextCell_.vmergeFirst = true;
-    else if (word == "clvmrg") nextCell_.vmerged = true;
-    else if (word == "clcbpat") nextCell_.shading = param;
-    else if (word.startsWith("clbrdr") || word.startsWith("trbrdr")) nextCell_.bordered = true;
-    else if (word == "cellx") {
+    } else if (word.id == Word::trleft) rowLeft_ = std::clamp(param, -31680, 31680);
+    else if (word.id == Word::trgaph) rowGap_ = std::clamp(param, 0, 1440);
+    else if (word.id == Word::trqc) rowAlignment_ = Qt::AlignHCenter;
+    else if (word.id == Word::trqr) rowAlignment_ = Qt::AlignRight;
+    else if (word.id == Word::clmgf) nextCell_.mergeFirst = true;
+    else if (word.id == Word::clmrg) nextCell_.merged = true;
+    else if (word.id == Word::clvmgf) nextCell_.vmergeFirst = true;
+    else if (word.id == Word::clvmrg) nextCell_.vmerged = true;
+    else if (word.id == Word::clcbpat) nextCell_.shading = param;
+    else if (word.text.startsWith("clbrdr") || word.text.startsWith("trbrdr")) nextCell_.bordered = true;
+    else if (word.id == Word::cellx) {
         if (cells_.size() < size_t(MaxColumns)) {
             nextCell_.right = std::clamp(param, -31680, 31680 * 2);
             cells_.push_back(nextCell_);
@@ -1255,7 +1283,7 @@ bool Reader::applyDocumentWord(const QByteArray& word, bool hasParam, int param)
     return true;
 }
 
-void Reader::controlWord(const QByteArray& word, bool hasParam, int param)
+void Reader::controlWord(const ControlWord& word, bool hasParam, int param)
 {
     flushBytes();
     if (startDestination(word, hasParam, param))
@@ -1264,55 +1292,55 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, int param)
 
     switch (s.dest) {
     case Dest::FontTable:
-        if (word == "f" && hasParam) {
+        if (word.id == Word::f && hasParam) {
             if (pendingFont_ >= 0)
                 finishFont();
             pendingFont_ = param;
             fonts_[param] = {};
-        } else if (word == "fcharset" && pendingFont_ >= 0) {
+        } else if (word.id == Word::fcharset && pendingFont_ >= 0) {
             fonts_[pendingFont_].codePage = CodePages::forCharset(param);
-        } else if (word == "cpg" && pendingFont_ >= 0) {
+        } else if (word.id == Word::cpg && pendingFont_ >= 0) {
             fonts_[pendingFont_].codePage = param;
         }
         return;
     case Dest::ColourTable:
-        if (word == "red" || word == "green" || word == "blue") {
-            (word == "red" ? red_ : word == "green" ? green_ : blue_) = std::clamp(param, 0, 255);
+        if (word.id == Word::red || word.id == Word::green || word.id == Word::blue) {
+            (word.id == Word::red ? red_ : word.id == Word::green ? green_ : blue_) = std::clamp(param, 0, 255);
             colourGiven_ = true;
         }
         return;
     case Dest::Picture:
-        if (word == "pngblip" || word == "jpegblip" || word == "emfblip" || word == "macpict" || word == "pmmetafile" ||
-            word == "wmetafile" || word == "dibitmap" || word == "wbitmap")
-            picture_.kind = QString::fromLatin1(word) + (hasParam ? QString::number(param) : QString());
-        else if (word == "picw") picture_.ownWidth = std::clamp(param, 0, 1000000);
-        else if (word == "pich") picture_.ownHeight = std::clamp(param, 0, 1000000);
-        else if (word == "picwgoal") picture_.goalWidth = std::clamp(param, 0, 31680 * 2);
-        else if (word == "pichgoal") picture_.goalHeight = std::clamp(param, 0, 31680 * 2);
-        else if (word == "picscalex") picture_.scaleX = param;
-        else if (word == "picscaley") picture_.scaleY = param;
+        if (word.id == Word::pngblip || word.id == Word::jpegblip || word.id == Word::emfblip || word.id == Word::macpict || word.id == Word::pmmetafile ||
+            word.id == Word::wmetafile || word.id == Word::dibitmap || word.id == Word::wbitmap)
+            picture_.kind = QString::fromLatin1(word.text) + (hasParam ? QString::number(param) : QString());
+        else if (word.id == Word::picw) picture_.ownWidth = std::clamp(param, 0, 1000000);
+        else if (word.id == Word::pich) picture_.ownHeight = std::clamp(param, 0, 1000000);
+        else if (word.id == Word::picwgoal) picture_.goalWidth = std::clamp(param, 0, 31680 * 2);
+        else if (word.id == Word::pichgoal) picture_.goalHeight = std::clamp(param, 0, 31680 * 2);
+        else if (word.id == Word::picscalex) picture_.scaleX = param;
+        else if (word.id == Word::picscaley) picture_.scaleY = param;
         return;
     case Dest::List:
-        if (word == "listid" && !listDefs_.empty())
+        if (word.id == Word::listid && !listDefs_.empty())
             listDefs_.back().id = param;
         return;
     case Dest::ListLevel:
-        if ((word == "levelnfc" || word == "levelnfcn") && !listDefs_.empty())
+        if ((word.id == Word::levelnfc || word.id == Word::levelnfcn) && !listDefs_.empty())
             listDefs_.back().levels.back() = styleForNumberFormat(param);
         return;
     case Dest::ListOverride:
-        if (word == "listid")
+        if (word.id == Word::listid)
             overrideList_ = param;
-        else if (word == "ls" && overrideList_ != 0)
+        else if (word.id == Word::ls && overrideList_ != 0)
             overrides_[param] = overrideList_;
         return;
     case Dest::OldListProps:
-        if (word == "pnlvlblt") s.para.oldListStyle = QTextListFormat::ListDisc;
-        else if (word == "pndec" || word == "pnlvlbody") s.para.oldListStyle = QTextListFormat::ListDecimal;
-        else if (word == "pnucltr") s.para.oldListStyle = QTextListFormat::ListUpperAlpha;
-        else if (word == "pnlcltr") s.para.oldListStyle = QTextListFormat::ListLowerAlpha;
-        else if (word == "pnucrm") s.para.oldListStyle = QTextListFormat::ListUpperRoman;
-        else if (word == "pnlcrm") s.para.oldListStyle = QTextListFormat::ListLowerRoman;
+        if (word.id == Word::pnlvlblt) s.para.oldListStyle = QTextListFormat::ListDisc;
+        else if (word.id == Word::pndec || word.id == Word::pnlvlbody) s.para.oldListStyle = QTextListFormat::ListDecimal;
+        else if (word.id == Word::pnucltr) s.para.oldListStyle = QTextListFormat::ListUpperAlpha;
+        else if (word.id == Word::pnlcltr) s.para.oldListStyle = QTextListFormat::ListLowerAlpha;
+        else if (word.id == Word::pnucrm) s.para.oldListStyle = QTextListFormat::ListUpperRoman;
+        else if (word.id == Word::pnlcrm) s.para.oldListStyle = QTextListFormat::ListLowerRoman;
         return;
     case Dest::Info:
     case Dest::ListTable:
@@ -1323,7 +1351,7 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, int param)
         break;
     }
 
-    if (word == "u" && hasParam) {
+    if (word.id == Word::u && hasParam) {
         int code = param < 0 ? param + 65536 : param;
         if (code < 0 || code > 0xFFFF)
             code = 0xFFFD;
@@ -1331,45 +1359,40 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, int param)
         unicodeSkipLeft_ = s.unicodeSkip;
         return;
     }
-    if (word == "uc") {
+    if (word.id == Word::uc) {
         s.unicodeSkip = std::clamp(param, 0, 10);
         return;
     }
-    if (word == "par" || word == "sect") {
+    if (word.id == Word::par || word.id == Word::sect) {
         if (s.dest == Dest::Text)
             endParagraph(false);
         return;
     }
-    if (word == "page") {
+    if (word.id == Word::page) {
         pageBreak();
         return;
     }
-    if (word == "cell") {
+    if (word.id == Word::cell) {
         endCell();
         return;
     }
-    if (word == "row") {
+    if (word.id == Word::row) {
         endRow();
         return;
     }
-    if (word == "nestcell") {
+    if (word.id == Word::nestcell) {
         deliverString(QStringLiteral("\t"));
         return;
     }
-    if (word == "nestrow") {
+    if (word.id == Word::nestrow) {
         deliverString(QString(QChar(0x2028)));
         return;
     }
-    static const std::map<QByteArray, char16_t> specials = {
-        {"tab", u'\t'},        {"line", 0x2028},      {"emdash", 0x2014}, {"endash", 0x2013},
-        {"emspace", 0x2003},   {"enspace", 0x2002},   {"qmspace", 0x2005}, {"bullet", 0x2022},
-        {"lquote", 0x2018},    {"rquote", 0x2019},    {"ldblquote", 0x201C}, {"rdblquote", 0x201D},
-    };
-    if (const auto special = specials.find(word); special != specials.end()) {
-        deliverString(QString(QChar(special->second)));
+    if (const char16_t special = specialCharacter(word.id)) {
+        deliverString(QString(QChar(special)));
         return;
     }
-    if (word == "chpgn") {
+    if (word.id == Word::chpgn) {
         if (s.dest == Dest::Text && isTextDest()) {
             QTextCursor& cursor = prepareCursor();
             cursor.setCharFormat(state().chr);
@@ -1377,7 +1400,7 @@ void Reader::controlWord(const QByteArray& word, bool hasParam, int param)
         }
         return;
     }
-    if (word == "sectd") {
+    if (word.id == Word::sectd) {
         return;
     }
     if (applyParagraphWord(word, hasParam, param))
