@@ -20,11 +20,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QFontComboBox>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStringListModel>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -56,6 +58,20 @@ QString joined(db::Query& row, const QStringList& columns)
             parts << value;
     }
     return parts.join(u' ');
+}
+
+// The font families the toolbar offers, listed once for every letters window:
+// asking the font database for them again costs a good part of opening a
+// letter. Listed anew when the fonts of the computer change.
+QStringListModel* fontFamilies()
+{
+    static QStringListModel* families = [] {
+        auto* model = new QStringListModel(QFontDatabase::families(), qApp);
+        QObject::connect(qApp, &QGuiApplication::fontDatabaseChanged, model,
+                         [model] { model->setStringList(QFontDatabase::families()); });
+        return model;
+    }();
+    return families;
 }
 
 }  // namespace
@@ -247,9 +263,16 @@ void TWPForm::buildToolBar(QToolBar* bar)
     bar->addAction(QStringLiteral("Print"), this, [this] { PrintWithDialog(); });
     bar->addAction(QStringLiteral("Preview"), this, [this] { Preview1Click(); });
     bar->addSeparator();
-    fontBox_ = new QFontComboBox;
+    fontBox_ = new QComboBox;
+    fontBox_->setObjectName(QStringLiteral("FontName"));
+    fontBox_->setEditable(true);
+    fontBox_->setInsertPolicy(QComboBox::NoInsert);  // the list is every window's
+    fontBox_->setModel(fontFamilies());
+    // Its width from a length of its own, not by measuring every family.
+    fontBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    fontBox_->setMinimumContentsLength(18);
     bar->addWidget(fontBox_);
-    connect(fontBox_, &QFontComboBox::textActivated, editor, &wordproc::Editor::setFontFamily);
+    connect(fontBox_, &QComboBox::textActivated, editor, &wordproc::Editor::setFontFamily);
     sizeBox_ = new QComboBox;
     sizeBox_->setObjectName(QStringLiteral("FontSize"));
     sizeBox_->setEditable(true);
@@ -320,7 +343,7 @@ void TWPForm::showFont(const QTextCharFormat& format)
         shown.merge(format);
     }
     const QFont current = shown.font().resolve(WPRichText1->textEdit()->document()->defaultFont());
-    fontBox_->setCurrentFont(current);
+    fontBox_->setEditText(current.family());
     sizeBox_->setEditText(QString::number(current.pointSizeF()));
 }
 

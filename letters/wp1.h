@@ -10,7 +10,6 @@
 
 class QAction;
 class QComboBox;
-class QFontComboBox;
 class QTextCharFormat;
 class QMenuBar;
 class QToolBar;
@@ -107,7 +106,7 @@ private:
     QString askFileName(const QString& caption, bool forSaving, const QString& filter);
 
     bool firstActivation_ = true;
-    QFontComboBox* fontBox_ = nullptr;
+    QComboBox* fontBox_ = nullptr;
     QComboBox* sizeBox_ = nullptr;
     QString startFolder_;
     QAction* undo_ = nullptr;
