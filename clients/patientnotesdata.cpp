@@ -88,6 +88,9 @@ PatientNotesData::PatientNotesData(db::Connection& connection, db::Transaction& 
       lockTreatment_(connection, &treatmentLock_),
       findDocuments_(connection, &treatmentLock_)
 {
+    // The episode list only reads: a read-only transaction costs the
+    // database file one write less at each opening.
+    recnotransaction.setReadOnly(true);
     setupCase();
     setupLookups();
     setupDocuments();

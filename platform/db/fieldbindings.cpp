@@ -18,6 +18,7 @@
 #include <QTimeEdit>
 
 #include <optional>
+#include <utility>
 
 namespace db {
 
@@ -26,7 +27,11 @@ FieldBinding::FieldBinding(Query* dataset, const QString& fieldName, QWidget* ed
 {
     if (!dataset_)
         return;
-    connect(dataset_, &Query::opened, this, &FieldBinding::datasetOpened);
+    connect(dataset_, &Query::opened, this, [this] {
+        datasetOpened();
+        // The open tells the row it starts on next: that row is shown now.
+        openedOn_ = dataset_->currentRow();
+    });
     connect(dataset_, &Query::closed, this, &FieldBinding::datasetClosed);
     connect(dataset_, &Query::currentRowChanged, this, &FieldBinding::datasetMoved);
     connect(dataset_, &Query::rowChanged, this, &FieldBinding::datasetRowChanged);
@@ -58,6 +63,7 @@ void FieldBinding::datasetOpened()
 
 void FieldBinding::datasetClosed()
 {
+    openedOn_.reset();
     field_ = nullptr;
     // A reopen's open shows the new row in place of the old one.
     if (dataset_ && dataset_->isReopening())
@@ -68,12 +74,16 @@ void FieldBinding::datasetClosed()
 
 void FieldBinding::datasetMoved()
 {
+    const std::optional<int> openedOn = std::exchange(openedOn_, std::nullopt);
+    if (openedOn && dataset_ && *openedOn == dataset_->currentRow())
+        return;  // the row the open has just shown
     if (!writing_)
         load();
 }
 
 void FieldBinding::datasetRowChanged(int row)
 {
+    openedOn_.reset();
     if (!writing_ && dataset_ && row == dataset_->currentRow())
         load();
 }

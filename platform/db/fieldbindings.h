@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -70,6 +72,7 @@ private:
     bool readOnly_ = false;
     bool loading_ = false;
     bool writing_ = false;
+    std::optional<int> openedOn_;  // the row shown as the dataset opened, until it first moves
 };
 
 // A line edit's maximum length is the text column's width in the database.
