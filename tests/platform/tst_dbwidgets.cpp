@@ -576,6 +576,35 @@ private slots:
         QCOMPARE(notes.toPlainText(), QStringLiteral("line one\nline two"));
     }
 
+    // The editor shows the row once as the dataset opens; a hook that moves
+    // on as it opens, and a move after it, are still shown.
+    void editorShowsTheRowTheOpenEndsOn_data()
+    {
+        QTest::addColumn<bool>("hookMovesToLast");
+        QTest::newRow("opened on the first row") << false;
+        QTest::newRow("moved to the last row as it opens") << true;
+    }
+    void editorShowsTheRowTheOpenEndsOn()
+    {
+        QFETCH(bool, hookMovesToLast);
+        addPerson(1, QStringLiteral("Ann"));
+        addPerson(2, QStringLiteral("Bob"));
+        auto q = people();
+        if (hookMovesToLast)
+            q->afterOpen = [](Query& opened) { opened.last(); };
+        QLineEdit name;
+        bindField(q.get(), QStringLiteral("NAME"), &name);
+        q->open();
+        QCOMPARE(name.text(), hookMovesToLast ? QStringLiteral("Bob") : QStringLiteral("Ann"));
+        hookMovesToLast ? q->first() : q->next();
+        QCOMPARE(name.text(), hookMovesToLast ? QStringLiteral("Ann") : QStringLiteral("Bob"));
+        q->afterOpen = nullptr;
+        scratch->exec(QStringLiteral("update PEOPLE set NAME = 'Cy' where ID = 1"));
+        q->close();
+        q->open();
+        QCOMPARE(name.text(), QStringLiteral("Cy"));
+    }
+
     void editorBoundToNoDatasetStaysDisabled()
     {
         QLineEdit edit;
