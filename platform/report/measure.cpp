@@ -11,22 +11,35 @@ Measure::Measure() : device_(1, 1, QImage::Format_ARGB32)
     device_.setDotsPerMeterY(dotsPerMeter);
 }
 
-QPaintDevice* Measure::referenceDevice()
+namespace {
+
+// Texts kept per font before its store starts again: a report's texts
+// repeat within it and when it is laid out again, and memory stays small.
+constexpr qsizetype kWrappedPerFont = 4000;
+
+}  // namespace
+
+Measure& Measure::shared()
 {
     static Measure measure;
-    return measure.device();
+    return measure;
 }
 
-const QFontMetricsF& Measure::metrics(const QFont& font)
+QPaintDevice* Measure::referenceDevice()
 {
-    // Most texts of a report share a few fonts: the last one's metrics are
+    return shared().device();
+}
+
+Measure::FontMeasures& Measure::measures(const QFont& font)
+{
+    // Most texts of a report share a few fonts: the last one's measures are
     // found without making the font's key.
     if (last_ && font == lastFont_)
         return *last_;
     const QString key = font.key();
-    auto found = metrics_.find(key);
-    if (found == metrics_.end())
-        found = metrics_.insert(key, QFontMetricsF(font, &device_));
+    auto found = fonts_.find(key);
+    if (found == fonts_.end())
+        found = fonts_.insert(key, FontMeasures{QFontMetricsF(font, &device_), {}});
     lastFont_ = font;
     last_ = &*found;
     return *found;
@@ -34,12 +47,12 @@ const QFontMetricsF& Measure::metrics(const QFont& font)
 
 double Measure::lineHeight(const QFont& font)
 {
-    return toMm(metrics(font).height());
+    return toMm(measures(font).metrics.height());
 }
 
 double Measure::width(const QFont& font, const QString& text)
 {
-    return toMm(metrics(font).horizontalAdvance(text));
+    return toMm(measures(font).metrics.horizontalAdvance(text));
 }
 
 QStringList Measure::lines(const QFont& font, const QString& text, double wrapWidth)
@@ -47,6 +60,19 @@ QStringList Measure::lines(const QFont& font, const QString& text, double wrapWi
     // Most texts of a listing are one line in a box: nothing to break.
     if (wrapWidth <= 0 && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
         return QStringList{text};
+    if (wrapWidth <= 0)
+        return wrap(font, text, 0);
+    QHash<std::pair<double, QString>, QStringList>& wrapped = measures(font).wrapped;
+    const std::pair<double, QString> key{wrapWidth, text};
+    if (auto found = wrapped.constFind(key); found != wrapped.cend())
+        return *found;
+    if (wrapped.size() >= kWrappedPerFont)
+        wrapped.clear();
+    return wrapped.insert(key, wrap(font, text, wrapWidth)).value();
+}
+
+QStringList Measure::wrap(const QFont& font, const QString& text, double wrapWidth)
+{
     QString normal = text;
     normal.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -56,7 +82,7 @@ QStringList Measure::lines(const QFont& font, const QString& text, double wrapWi
 
     QStringList result;
     const double widthPixels = toPixels(wrapWidth);
-    const QFontMetricsF& fontMetrics = metrics(font);
+    const QFontMetricsF& fontMetrics = measures(font).metrics;
     for (const QString& paragraph : paragraphs) {
         // A short text fits without measuring it: no character is wider than the widest.
         const bool surelyFits = double(paragraph.size()) * fontMetrics.maxWidth() <= widthPixels;

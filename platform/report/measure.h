@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace report {
 
 // Measures texts for the layout, in millimetres, on a reference device of
@@ -18,6 +20,9 @@ public:
 
     Measure();
     QPaintDevice* device() { return &device_; }
+    // The one measure of the program: every layout finds the fonts, and the
+    // texts broken into lines, that an earlier layout measured.
+    static Measure& shared();
     // A device of the same resolution that lives as long as the program:
     // laid-out texts keep their device to paint with later (preview, print).
     static QPaintDevice* referenceDevice();
@@ -31,12 +36,19 @@ public:
     QStringList lines(const QFont& font, const QString& text, double wrapWidth);
 
 private:
-    const QFontMetricsF& metrics(const QFont& font);
+    // A font's metrics and the texts already broken into lines in it, by
+    // wrap width and text.
+    struct FontMeasures {
+        QFontMetricsF metrics;
+        QHash<std::pair<double, QString>, QStringList> wrapped;
+    };
+    FontMeasures& measures(const QFont& font);
+    QStringList wrap(const QFont& font, const QString& text, double wrapWidth);
 
     QImage device_;
-    QHash<QString, QFontMetricsF> metrics_;
+    QHash<QString, FontMeasures> fonts_;
     QFont lastFont_;
-    const QFontMetricsF* last_ = nullptr;
+    FontMeasures* last_ = nullptr;
 };
 
 }  // namespace report

@@ -226,7 +226,7 @@ private:
     double bodyBottom() const { return paper_.height() - report_.page.margins.bottom() - footerHeight_; }
 
     Report& report_;
-    Measure measure_;
+    Measure& measure_ = Measure::shared();
     Document document_;
     QSizeF paper_;
     double y_ = 0;

@@ -193,6 +193,33 @@ private slots:
         QVERIFY(document.texts(0).size() >= 6);
     }
 
+    // Texts once broken into lines are kept: the same text in a box of
+    // another width or in another font is broken again, and a report laid
+    // out again gives the same lines.
+    void sameTextWrapsByItsBoxAndFont()
+    {
+        const QString text = QStringLiteral("one two three four five six seven eight nine ten eleven twelve");
+        const auto linesAt = [](const Document& document, double left) {
+            int count = 0;
+            for (const Item& item : document.pages.front().items)
+                count += item.kind == Item::Kind::Text && qAbs(item.rect.left() - left) < 0.01 ? 1 : 0;
+            return count;
+        };
+        Report report;
+        Band& title = report.titleBand();
+        title.addMemo(QRectF(10, 0, 40, 6), {text});
+        title.addMemo(QRectF(60, 0, 140, 6), {text});
+        TextElement& large = title.addMemo(QRectF(120, 0, 40, 6), {text});
+        large.font.setPointSizeF(large.font.pointSizeF() * 2);
+        for (int layout = 0; layout < 2; ++layout) {
+            const Document document = report.prepare();
+            const double left = report.page.margins.left();
+            const int narrow = linesAt(document, left + 10), wide = linesAt(document, left + 60),
+                      largeFont = linesAt(document, left + 120);
+            QVERIFY2(wide == 1 && narrow > wide && largeFont > narrow, qPrintable(document.toText()));
+        }
+    }
+
     void bandTallerThanAPageRunsOn()
     {
         Report report;
