@@ -38,8 +38,10 @@ Measure::FontMeasures& Measure::measures(const QFont& font)
         return *last_;
     const QString key = font.key();
     auto found = fonts_.find(key);
-    if (found == fonts_.end())
-        found = fonts_.insert(key, FontMeasures{QFontMetricsF(font, &device_), {}});
+    if (found == fonts_.end()) {
+        const QFontMetricsF metrics(font, &device_);
+        found = fonts_.insert(key, FontMeasures{metrics, toMm(metrics.height()), {}});
+    }
     lastFont_ = font;
     last_ = &*found;
     return *found;
@@ -47,7 +49,7 @@ Measure::FontMeasures& Measure::measures(const QFont& font)
 
 double Measure::lineHeight(const QFont& font)
 {
-    return toMm(measures(font).metrics.height());
+    return measures(font).lineHeight;
 }
 
 double Measure::width(const QFont& font, const QString& text)

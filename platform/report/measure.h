@@ -36,10 +36,12 @@ public:
     QStringList lines(const QFont& font, const QString& text, double wrapWidth);
 
 private:
-    // A font's metrics and the texts already broken into lines in it, by
+    // A font's metrics, its line height (asking the metrics looks the font
+    // up again each time) and the texts already broken into lines in it, by
     // wrap width and text.
     struct FontMeasures {
         QFontMetricsF metrics;
+        double lineHeight = 0;
         QHash<std::pair<double, QString>, QStringList> wrapped;
     };
     FontMeasures& measures(const QFont& font);
