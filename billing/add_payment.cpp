@@ -302,14 +302,14 @@ void TAddPayment::fillPayers()
         const db::Query& client = DataModule2->Patient_search;
         ReceivedFrom->addItem(text(client, "TITLE") + QLatin1Char(' ') + text(client, "FIRST") + QLatin1Char(' ') +
                               text(client, "SURNAME"));
+        // The company's name from the shared list of companies, read again
+        // after each commit when its table changed.
         const QVariant company = client.field(QStringLiteral("COMNUMBER")).value();
-        if (!company.isNull()) {
-            db::Query healthco(transaction().connection(), &transaction());
-            healthco.setSQL(QStringLiteral("select name from healthco where comnumber = :company"));
-            healthco.setParam(QStringLiteral("company"), company);
-            healthco.open();
-            if (!healthco.isEmpty())
-                ReceivedFrom->addItem(text(healthco, "NAME"));
+        db::Query& companies = DataModule2->GetHealthCos;
+        if (!company.isNull() && companies.isOpen()) {
+            const QVariant name = companies.lookup(QStringLiteral("COMNUMBER"), {company}, QStringLiteral("NAME"));
+            if (!name.isNull())
+                ReceivedFrom->addItem(name.toString());
         }
     } else {
         ReceivedFrom->addItem(addressee().name);

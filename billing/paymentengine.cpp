@@ -74,14 +74,15 @@ PaymentEngine::PaymentEngine(db::Transaction& transaction, InvoiceAmount amount)
                        "where invnumber = :invoice")
             .arg(amountColumn);
     readInvoice_.setSQL(invoiceSql);
-    // Locking the row first makes another station's payment of the same
-    // invoice wait for this one, or this one for it, and then see it.
-    lockInvoice_.setSQL(QStringLiteral("select invnumber from invoice where invnumber = :invoice with lock"));
+    // Locking the row makes another station's payment of the same invoice
+    // wait for this one, or this one for it; the locked row as it stands is
+    // what the payment works from, so it is read in the same statement.
+    lockInvoice_.setSQL(invoiceSql + QStringLiteral(" with lock"));
     const QString paymentSql = QStringLiteral(
         "select paynumber, payover, paydate, bankslip, payfrom, methodpay, chequenum from payment "
         "where paynumber = :payment");
     readPayment_.setSQL(paymentSql);
-    lockPayment_.setSQL(QStringLiteral("select paynumber from payment where paynumber = :payment with lock"));
+    lockPayment_.setSQL(paymentSql + QStringLiteral(" with lock"));
     setCredit_.setSQL(QStringLiteral("update payment set payover = :payover where paynumber = :payment"));
     carryCredit_.setSQL(
         QStringLiteral("update payment set paydate = :paydate, bankslip = :bankslip, paytype = 'C' "
@@ -93,38 +94,38 @@ PaymentEngine::PaymentEngine(db::Transaction& transaction, InvoiceAmount amount)
     recordDues_.setProcedureName(QStringLiteral("RECORD_PRACTITIONER_DUES"));
 }
 
-InvoiceState PaymentEngine::readInvoice(int invoice)
+InvoiceState PaymentEngine::readInvoice(int invoice) { return invoiceFrom(readInvoice_, invoice); }
+
+Money PaymentEngine::creditOf(int payment) { return creditFrom(readPayment_, payment); }
+
+InvoiceState PaymentEngine::invoiceFrom(db::Query& row, int invoice)
 {
-    readInvoice_.setParam(QStringLiteral("invoice"), invoice);
-    readInvoice_.reopen();
-    refuseIfNotFound(readInvoice_, invoiceNotFound(invoice));
+    row.setParam(QStringLiteral("invoice"), invoice);
+    row.reopen();
+    refuseIfNotFound(row, invoiceNotFound(invoice));
     InvoiceState state;
     state.number = invoice;
-    state.account = int(readInvoice_.field(QStringLiteral("ACCNUMBER")).asInteger());
-    state.total = Money::fromVariant(readInvoice_.field(QStringLiteral("AMOUNT")).value()).roundedToPenny();
-    state.partPaid = Money::fromVariant(readInvoice_.field(QStringLiteral("PARTPAID")).value());
-    state.paid = !readInvoice_.field(QStringLiteral("DATEPAID")).isNull();
-    readInvoice_.close();
+    state.account = int(row.field(QStringLiteral("ACCNUMBER")).asInteger());
+    state.total = Money::fromVariant(row.field(QStringLiteral("AMOUNT")).value()).roundedToPenny();
+    state.partPaid = Money::fromVariant(row.field(QStringLiteral("PARTPAID")).value());
+    state.paid = !row.field(QStringLiteral("DATEPAID")).isNull();
+    row.close();
     return state;
 }
 
-Money PaymentEngine::creditOf(int payment)
+Money PaymentEngine::creditFrom(db::Query& row, int payment)
 {
-    readPayment_.setParam(QStringLiteral("payment"), payment);
-    readPayment_.reopen();
-    refuseIfNotFound(readPayment_, QStringLiteral("Payment number %1 was not found.").arg(payment));
-    const Money credit = atLeastZero(Money::fromVariant(readPayment_.field(QStringLiteral("PAYOVER")).value()));
-    readPayment_.close();
+    row.setParam(QStringLiteral("payment"), payment);
+    row.reopen();
+    refuseIfNotFound(row, QStringLiteral("Payment number %1 was not found.").arg(payment));
+    const Money credit = atLeastZero(Money::fromVariant(row.field(QStringLiteral("PAYOVER")).value()));
+    row.close();
     return credit;
 }
 
 InvoiceState PaymentEngine::lockInvoice(int invoice)
 {
-    lockInvoice_.setParam(QStringLiteral("invoice"), invoice);
-    lockInvoice_.reopen();
-    refuseIfNotFound(lockInvoice_, invoiceNotFound(invoice));
-    lockInvoice_.close();
-    const InvoiceState state = readInvoice(invoice);
+    const InvoiceState state = invoiceFrom(lockInvoice_, invoice);
     if (state.paid)
         throw PaymentRefused(QStringLiteral("Invoice number %1 is already paid.").arg(invoice));
     return state;
@@ -132,11 +133,7 @@ InvoiceState PaymentEngine::lockInvoice(int invoice)
 
 Money PaymentEngine::lockCredit(int payment)
 {
-    lockPayment_.setParam(QStringLiteral("payment"), payment);
-    lockPayment_.reopen();
-    refuseIfNotFound(lockPayment_, QStringLiteral("Payment number %1 was not found.").arg(payment));
-    lockPayment_.close();
-    const Money credit = creditOf(payment);
+    const Money credit = creditFrom(lockPayment_, payment);
     if (credit.isZero())
         throw PaymentRefused(QStringLiteral("Payment number %1 has no over-payment left to use.").arg(payment));
     return credit;

@@ -112,6 +112,10 @@ public:
     Money assign(int invoice, const QList<int>& payments);
 
 private:
+    // The invoice, or the payment's credit, from a statement reading that
+    // one row (read as it stands, or locked).
+    InvoiceState invoiceFrom(db::Query& row, int invoice);
+    Money creditFrom(db::Query& row, int payment);
     InvoiceState lockInvoice(int invoice);
     Money lockCredit(int payment);
     int newPayment(int account, Money amount, Money over, const QVariant& invoice, const QString& payer,
