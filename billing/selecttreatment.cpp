@@ -64,7 +64,6 @@ TSelectTreatment::TSelectTreatment(QWidget* parent)
     : QDialog(parent),
       IBTransaction1(DataModule2->IBDatabase1),
       IBQuery1(DataModule2->IBDatabase1, &IBTransaction1),
-      IBQuery2(DataModule2->IBDatabase1, &IBTransaction1),
       IBQuery3(DataModule2->IBDatabase1, &IBTransaction1),
       giver_(DataModule2->IBDatabase1, IBTransaction1)
 {
@@ -92,7 +91,6 @@ void TSelectTreatment::FormOpen()
     ItemsGiven->setText(QStringLiteral("0"));
     TreatmentDate->setDate(QDate::currentDate());
     IBQuery1.setParam(QStringLiteral("num"), 0);
-    IBQuery2.setParam(QStringLiteral("num"), QVariant());
     openLists();
     const settings::UserSettings current;
     ShowItemsBox->setChecked(current.readBool(ShowItemsValue, true));
@@ -139,7 +137,6 @@ void TSelectTreatment::setupQueries()
         ShowColumns(*TariffGrid, {{"CODE", "Code"}, {"SITECODE", "Site ID"}, {"LINE", "Event"}, {"CHARGE", "Charge"}});
         q.field(QStringLiteral("CHARGE")).setCurrency(true);
     };
-    IBQuery2.setSQL(QStringLiteral("select * from healthco where comnumber = :num order by name"));
     IBQuery3.setSQL(QStringLiteral("select prodcode, sitecode, reorderlev, line, charge, numinstock, itemnum "
                                    "from item order by line"));
     IBQuery3.afterOpen = [this](db::Query& q) {
@@ -311,9 +308,10 @@ void TSelectTreatment::FormActivate() { LastGrid.clear(); }
 
 void TSelectTreatment::placePractitioner()
 {
+    // The shared list is read again after each commit when its table
+    // changed, not at each showing: it is opened only when closed.
     db::Query& physios = DataModule2->GetPhysios;
     try {
-        physios.close();
         physios.open();
         physios.first();
     } catch (const std::exception& e) {
@@ -337,14 +335,14 @@ void TSelectTreatment::fillHealthCoChooser()
         return;
     }
     HealthCoChooser->addItem(QStringLiteral("Click to show Health Co. treatments"), 0);
+    // The company's name from the shared list of companies, read again
+    // after each commit when its table changed.
     try {
-        IBTransaction1.ensureStarted();
-        IBQuery2.close();
-        IBQuery2.setParam(QStringLiteral("num"), company);
-        IBQuery2.open();
-        for (IBQuery2.first(); !IBQuery2.eof(); IBQuery2.next())
-            HealthCoChooser->addItem(IBQuery2.field(QStringLiteral("NAME")).asString(),
-                                     IBQuery2.field(QStringLiteral("COMNUMBER")).value());
+        db::Query& companies = DataModule2->GetHealthCos;
+        companies.open();
+        const QVariant name = companies.lookup(QStringLiteral("COMNUMBER"), {company}, QStringLiteral("NAME"));
+        if (!name.isNull())
+            HealthCoChooser->addItem(name.toString(), company);
     } catch (const std::exception& e) {
         ui::dialogs().info(ExceptionMessage(e));
     }
@@ -462,10 +460,8 @@ bool TSelectTreatment::give(const GiveTreatmentRequest& request)
 void TSelectTreatment::reopenLists()
 {
     readLists(IBTransaction1, [this] {
-        for (db::Query* list : {&IBQuery1, &IBQuery2, &IBQuery3}) {
-            if (list != &IBQuery2 || !IBQuery2.param(QStringLiteral("num")).isNull())
-                list->reopen();
-        }
+        IBQuery1.reopen();
+        IBQuery3.reopen();
     });
 }
 

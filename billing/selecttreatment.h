@@ -48,7 +48,6 @@ public:
 
     db::Transaction IBTransaction1;
     db::Query IBQuery1;  // the tariff (standard list or a health company's)
-    db::Query IBQuery2;  // the client's health company
     db::Query IBQuery3;  // the stock items
 
     db::LookupCombo* PhysioLookup = nullptr;

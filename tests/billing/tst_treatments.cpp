@@ -418,6 +418,33 @@ private slots:
         QCOMPARE(mainform->EventsGrid->dataset()->recordCount(), lines);
     }
 
+    // The practitioners are the shared list, read again after the window
+    // when their table changed, not at each showing: one another station
+    // added while the window was open is listed at the next opening.
+    void practitionersAsTheLastReadingLeftThem()
+    {
+        Practice p;
+        billing::attachCommands(*mainform);
+        p.setPayers(false, false, false);
+        int reads = 0;
+        DataModule2->GetPhysios.afterOpen.add(nullptr, [&](db::Query&) { ++reads; });
+        QList<bool> listed;
+        ModalDrivers drivers;
+        drivers.on(QStringLiteral("TSelectTreatment"), [&](QDialog& d) {
+            auto& w = static_cast<TSelectTreatment&>(d);
+            QCoreApplication::processEvents();
+            QCOMPARE(w.PhysioLookup->key().toInt(), 1);
+            listed << DataModule2->GetPhysios.locate(QStringLiteral("SURNAME"), {QStringLiteral("Quill")});
+            if (listed.size() == 1)
+                p.practice.exec(QStringLiteral("insert into physio (phynumber, surname) values (9, 'Quill')"));
+            w.reject();
+        });
+        mainAction(QStringLiteral("Give treatment"))->trigger();
+        mainAction(QStringLiteral("Give treatment"))->trigger();
+        QCOMPARE(listed, (QList<bool>{false, true}));
+        QCOMPARE(reads, 1);
+    }
+
     // The window is kept between openings: the next client's opening lists
     // the tariff as the database holds it now, on its first line, and keeps
     // nothing of the client before (practitioner, health company, ticks,
