@@ -105,12 +105,17 @@ bool pageShown(int page) { return !mainform || mainform->currentPage() == page; 
 // transaction that wrote each row as it now stands). A committed insert,
 // change or deletion moves the stamp, whichever station made it; no station
 // tells the others of such saves.
+//
+// Its last column counts the items client :account has on loan: the
+// caption that shows them is made again as the client's row is read again
+// after a commit, right after the stamps, and so needs no statement of its own.
 QString lookupStampsSql()
 {
     QStringList stamps;
     for (const auto& [list, table] : LookupLists)
         stamps << QStringLiteral("(select count(*) || '/' || coalesce(sum(rdb$record_version), 0) from %1)")
                       .arg(QLatin1String(table));
+    stamps << QStringLiteral("(select count(*) from loan where accnumber = :account and datein is null)");
     return QStringLiteral("select ") + stamps.join(QStringLiteral(", ")) + QStringLiteral(" from rdb$database");
 }
 
@@ -400,10 +405,14 @@ void TDataModule2::readChangedLookups()
 {
     // The stamps are read before the lists: a save committed in between
     // makes the next call read that list again, never miss it.
+    const QVariant client = PatientSelected ? Patient_search.param(QStringLiteral("account")) : QVariant();
+    LookupStamps.setParam(QStringLiteral("account"), client);
     LookupStamps.reopen();
     QStringList stamps;
     for (int i = 0; i < int(std::size(LookupLists)); ++i)
         stamps << LookupStamps.fieldAt(i).asString();
+    if (!client.isNull())
+        loansCounted_ = LoanCount{client.toInt(), int(LookupStamps.fieldAt(int(std::size(LookupLists))).asInteger())};
     for (int i = 0; i < int(std::size(LookupLists)); ++i) {
         db::Query& list = this->*LookupLists[i].first;
         if (!list.isOpen())
@@ -453,6 +462,7 @@ void TDataModule2::ReopenLookups()
     } catch (const std::exception& e) {
         showInfo(e);
     }
+    loansCounted_.reset();  // counted for this reading of the client only
     // A page's members are read again after every commit, as the client's
     // lines are: any client may join or leave a company or a group. While
     // their page is not shown they are read as it is entered.
@@ -660,7 +670,8 @@ QString TDataModule2::AccountCaption()
                       QLatin1Char(' ') + text("FIRST") + QLatin1Char(' ') + text("SURNAME");
     const int account = int(Patient_search.field(QStringLiteral("ACCNUMBER")).asInteger());
     if (mainform) {
-        const int loaned = mainform->CountLoanedItems(account);
+        const int loaned = loansCounted_ && loansCounted_->account == account ? loansCounted_->count
+                                                                              : mainform->CountLoanedItems(account);
         if (loaned > 0)
             caption += QLatin1Char(' ') + QString::number(loaned) + QStringLiteral(" items on loan");
     }

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <functional>
+#include <optional>
 
 // The main data module: the one connection to the practice, the shared
 // transaction, the current client (Patient_search), the client's invoices
@@ -132,12 +133,20 @@ private:
     void openReporting(db::Query& query);
     // Opens each list on its own: a failure is shown and the next is tried.
     void openEach(const QList<db::Query*>& lookups);
-    // Opens the lookup lists, reading again each whose table changed.
+    // Opens the lookup lists, reading again each whose table changed, and
+    // counts the current client's items on loan with the stamps.
     void readChangedLookups();
 
     // What each lookup list's table held when the list was last read.
     db::Query LookupStamps{IBDatabase1, &LookupTrans};
     QStringList lookupStamps_;
+    // The client's items on loan as the stamps counted them, while
+    // ReopenLookups reads the client's row again.
+    struct LoanCount {
+        int account = 0;
+        int count = 0;
+    };
+    std::optional<LoanCount> loansCounted_;
     QSet<db::Query*> unreadMembers_;
 };
 

@@ -4,6 +4,7 @@
 #include "core/datamod.h"
 #include "core/datamod2.h"
 #include "core/main.h"
+#include "platform/db/statementcounts.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_practice.h"
 
@@ -297,6 +298,48 @@ private slots:
         DataModule2->ReopenLookups();
         QVERIFY(DataModule2->GetPhysios.locate(QStringLiteral("SURNAME"), {QStringLiteral("Reid")}));
         QCOMPARE(practitionerReads, 2);
+    }
+
+    // The caption's items on loan are counted with the stamps after a
+    // commit, another station's loans and returns included; the client's
+    // row and the stamps are all that is read. A client made current
+    // without a commit is counted on its own.
+    void loansCountedWithTheStamps_data()
+    {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<int>("loans");  // the client's after the commit
+        QTest::newRow("nothing changed") << QString() << 1;
+        QTest::newRow("item lent") << "insert into loan (accnumber, dateout) values (7, current_date)" << 2;
+        QTest::newRow("item returned") << "update loan set datein = current_date where accnumber = 7" << 0;
+        QTest::newRow("another client's loan") << "insert into loan (accnumber, dateout) values (8, current_date)" << 1;
+    }
+    void loansCountedWithTheStamps()
+    {
+        QFETCH(QString, elsewhere);
+        QFETCH(int, loans);
+        Program program;
+        program.setVersion(QStringLiteral("2.4.0.4"));
+        program.exec(QStringLiteral("insert into patper (accnumber, title, first, surname) values (7, 'Mrs', 'Ann', 'Hale')"));
+        program.exec(QStringLiteral("insert into loan (accnumber, dateout) values (7, current_date)"));
+        program.connect();
+        program.makeCurrent(7);
+        DataModule2->ReopenLookups();
+        const auto caption = [](int count) {
+            return QStringLiteral("Account: 7 Mrs Ann Hale") +
+                   (count > 0 ? QStringLiteral(" %1 items on loan").arg(count) : QString());
+        };
+
+        if (!elsewhere.isEmpty())
+            program.exec(elsewhere);
+        DataModule2->IBTransaction1.commit();
+        const db::StatementCounts before = db::statementCounts();
+        DataModule2->ReopenLookups();
+        QCOMPARE((db::statementCounts() - before).executed, quint64(2));
+        QCOMPARE(mainform->panel12->text(), caption(loans));
+
+        program.exec(QStringLiteral("insert into loan (accnumber, dateout) values (7, current_date)"));
+        program.makeCurrent(7);
+        QCOMPARE(mainform->panel12->text(), caption(loans + 1));
     }
 
     // After a commit the Health Co. page's members are read again while the
