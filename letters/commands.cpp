@@ -19,8 +19,8 @@ namespace letters {
 void attachCommands(Tmainform& main)
 {
     // The main window holds the modeless letters window until that very
-    // window is destroyed; a modal one closing leaves it alone.
-    TWPForm::Destroyed = [&main](TWPForm* window) {
+    // window closes for good; a modal one closing leaves it alone.
+    TWPForm::Closed = [&main](TWPForm* window) {
         if (main.LettersWindow == window)
             main.LettersWindow = nullptr;
     };

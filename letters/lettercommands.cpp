@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 
 namespace letters {
 
@@ -48,6 +49,22 @@ bool copyFromList(TWPForm& window, db::Query& list, const QString& keyField, con
         window.Values.set(prefix + QLatin1String(placeholder) + u']',
                           list.lookup(keyField, {key}, QLatin1String(column)).toString());
     return true;
+}
+
+// The modeless letters window, made once and kept for the next letter:
+// building its menus, toolbar and editor costs more than merging the letter.
+// Closed, it empties itself of the letter and the main window forgets it, as
+// it forgets a window freed.
+TWPForm& modelessWindow(Tmainform& main)
+{
+    static QPointer<TWPForm> kept;
+    if (!kept) {
+        kept = new TWPForm(&main);
+        TWPForm* window = kept;
+        QObject::connect(window, &QDialog::finished, window, [window] { window->emptyForNextLetter(); });
+    }
+    main.LettersWindow = kept;
+    return *kept;
 }
 
 int currentAccount()
@@ -130,13 +147,11 @@ void ClientLetter(Tmainform& main, const QString& templateFile)
         main.LettersWindow->activateWindow();
         return;
     }
-    auto* window = new TWPForm(&main);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    main.LettersWindow = window;
-    window->TemplateFile = templateFile.isEmpty() ? letterTemplates().first().merged : templateFile;
-    SetClientValues(*window);
-    window->ConsultantNumber = letterConsultant(main);
-    window->show();
+    TWPForm& window = modelessWindow(main);
+    window.TemplateFile = templateFile.isEmpty() ? letterTemplates().first().merged : templateFile;
+    SetClientValues(window);
+    window.ConsultantNumber = letterConsultant(main);
+    window.show();
 }
 
 void ConsultantLetter(Tmainform& main)
@@ -176,11 +191,8 @@ void EditTemplate(const QString& editName)
 
 void WordProcessor(Tmainform& main)
 {
-    if (!main.LettersWindow) {
-        auto* window = new TWPForm(&main);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        main.LettersWindow = window;
-    }
+    if (!main.LettersWindow)
+        modelessWindow(main);
     main.LettersWindow->show();
     main.LettersWindow->raise();
     main.LettersWindow->activateWindow();

@@ -31,13 +31,14 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-std::function<void(TWPForm*)> TWPForm::Destroyed;
+std::function<void(TWPForm*)> TWPForm::Closed;
 
 namespace {
 
 const QString PrintTitle = QStringLiteral("Kestrix Letter");
 const QString FileFilter = QStringLiteral("Rich Text Files (*.rtf);;HTML Files (*.htm *.html);;Text Files (*.txt);;All Files (*)");
 const QString RtfFilter = QStringLiteral("Rich Text Files (*.rtf)");
+const QSize FirstSize(900, 700);
 
 db::Connection& practiceConnection()
 {
@@ -85,14 +86,39 @@ TWPForm::TWPForm(QWidget* parent) : QDialog(parent), IBTransaction1(practiceConn
 
 TWPForm::~TWPForm()
 {
+    commitOpenWork();
+    if (Closed)
+        Closed(this);
+}
+
+void TWPForm::commitOpenWork()
+{
     if (IBTransaction1.active()) {
         try {
             IBTransaction1.commit();
         } catch (const std::exception&) {
         }
     }
-    if (Destroyed)
-        Destroyed(this);
+}
+
+void TWPForm::emptyForNextLetter()
+{
+    commitOpenWork();
+    TemplateFile.clear();
+    Values = letters::LetterMerge();
+    ConsultantNumber = PractitionerNumber = LetterAccount = 0;
+    WPRichText1->renew();
+    giveLetterPage();
+    for (const auto& [choice, first] : viewChoices_)
+        choice->setChecked(first);
+    undo_->setEnabled(false);
+    startFolder_.clear();
+    firstActivation_ = true;
+    setWindowState(Qt::WindowNoState);
+    resize(FirstSize);
+    WPRichText1->textEdit()->setFocus();
+    if (Closed)
+        Closed(this);
 }
 
 rtf::Document& TWPForm::document()
@@ -111,7 +137,7 @@ void TWPForm::setupUi()
 {
     setWindowTitle(QStringLiteral("WordVorn"));
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-    resize(900, 700);
+    resize(FirstSize);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -122,7 +148,14 @@ void TWPForm::setupUi()
     WPRichText1 = new wordproc::Editor;
     layout->addWidget(WPRichText1, 1);
 
-    // The letter's page as the window gives it to the control.
+    giveLetterPage();
+    buildMenus(menus);
+    buildToolBar(tools);
+    WPRichText1->textEdit()->setFocus();
+}
+
+void TWPForm::giveLetterPage()
+{
     rtf::Document& doc = WPRichText1->document();
     doc.page.paperWidth = 11906;
     doc.page.paperHeight = 16838;
@@ -132,10 +165,6 @@ void TWPForm::setupUi()
     doc.defaultTab = 2440;
     doc.headerFooterPages = rtf::HeaderFooterPages::AllPages;
     WPRichText1->documentReplaced();
-
-    buildMenus(menus);
-    buildToolBar(tools);
-    WPRichText1->textEdit()->setFocus();
 }
 
 void TWPForm::buildMenus(QMenuBar* bar)
@@ -222,6 +251,7 @@ void TWPForm::buildMenus(QMenuBar* bar)
     QAction* symbols = special->addAction(QStringLiteral("Paragraph Symbols"));
     symbols->setCheckable(true);
     connect(symbols, &QAction::toggled, editor, &wordproc::Editor::setParagraphSymbols);
+    viewChoices_ = {{undoEnabled, true}, {wysiwyg, true}, {wrap, true}, {symbols, false}};
 
     QMenu* insert = bar->addMenu(QStringLiteral("Insert"));
     add(insert, QStringLiteral("Symbol..."), [editor] { editor->symbolDialog(); });

@@ -47,9 +47,15 @@ public:
     rtf::Document& document();
     const QString& fileName() const;
 
-    // Told as any letters window is destroyed, modal or not (set by the
-    // letters' wiring: the main window then forgets the window it holds).
-    static std::function<void(TWPForm*)> Destroyed;
+    // Told as a letters window closes for good, modal or not: as it is
+    // destroyed, or as it is emptied to be kept for the next letter (set by
+    // the letters' wiring: the main window then forgets the window it holds).
+    static std::function<void(TWPForm*)> Closed;
+
+    // Makes a closed window as a new one for the next letter: nothing of
+    // the last letter stays (text, file name, client, merge values, undo
+    // steps, views), and the main window is told it closed.
+    void emptyForNextLetter();
 
     // Loads a stored letter or a template; it shows unchanged.
     bool LoadFile(const QString& path);
@@ -83,6 +89,9 @@ protected:
 
 private:
     void setupUi();
+    // The page, tab stop and header-and-footer choice a letter starts with.
+    void giveLetterPage();
+    void commitOpenWork();
     void buildMenus(QMenuBar* bar);
     void buildToolBar(QToolBar* bar);
     void FormActivate();
@@ -110,4 +119,6 @@ private:
     QComboBox* sizeBox_ = nullptr;
     QString startFolder_;
     QAction* undo_ = nullptr;
+    // The view choices of the menus, each back to its first state for a new letter.
+    QList<std::pair<QAction*, bool>> viewChoices_;
 };

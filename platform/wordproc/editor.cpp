@@ -41,14 +41,19 @@ Editor::Editor(QWidget* parent) : QWidget(parent)
     tabs_->addTab(QStringLiteral("Footer"));
     layout->addWidget(tabs_);
 
-    // New text is written in a letter's usual font until the user picks another.
-    QFont font(QStringLiteral("Arial"), 11);
-    for (QTextDocument* text : {document_.body(), document_.header(), document_.footer()})
-        text->setDefaultFont(font);
+    giveUsualFont(document_);
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { showPart(Part(index)); });
     connect(edit_, &QTextEdit::customContextMenuRequested, this, &Editor::showContextMenu);
     edit_->viewport()->installEventFilter(this);
     documentReplaced();
+}
+
+// New text is written in a letter's usual font until the user picks another.
+void Editor::giveUsualFont(rtf::Document& document)
+{
+    const QFont font(QStringLiteral("Arial"), 11);
+    for (QTextDocument* text : {document.body(), document.header(), document.footer()})
+        text->setDefaultFont(font);
 }
 
 Editor::~Editor()
@@ -161,6 +166,19 @@ void Editor::clear()
 {
     document_.clearText();
     fileName_.clear();
+    documentReplaced();
+    setModified(false);
+}
+
+void Editor::renew()
+{
+    rtf::Document fresh;
+    giveUsualFont(fresh);
+    highlighters_.clear();
+    document_.swap(fresh);
+    fileName_.clear();
+    part_ = Part::Body;
+    tabs_->setCurrentIndex(int(part_));
     documentReplaced();
     setModified(false);
 }

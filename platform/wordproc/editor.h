@@ -53,6 +53,10 @@ public:
     bool save(const QString& path, QString* error = nullptr);
     // Empties the document (keeping its page) and forgets its file name.
     void clear();
+    // Takes a new document as the control was made with: no text, pictures,
+    // information or undo steps of the last one, its page and file name
+    // forgotten, the body shown.
+    void renew();
     // Inserts a file's text (body only) at the cursor.
     bool insertFile(const QString& path, QString* error = nullptr);
     // Reads or writes the header or footer alone as an RTF file.
@@ -110,6 +114,7 @@ protected:
 
 private:
     QTextDocument* text(Part part) const;
+    static void giveUsualFont(rtf::Document& document);
     void attachHighlighters();
     void applyWrap();
     void showContextMenu(const QPoint& position);

@@ -80,7 +80,7 @@ private slots:
     void cleanupTestCase()
     {
         program.reset();
-        TWPForm::Destroyed = nullptr;
+        TWPForm::Closed = nullptr;
     }
 
     void lettersAreFound_data()

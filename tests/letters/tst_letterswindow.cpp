@@ -135,7 +135,7 @@ private slots:
     void cleanupTestCase()
     {
         program.reset();
-        TWPForm::Destroyed = nullptr;
+        TWPForm::Closed = nullptr;
     }
     void init()
     {
@@ -588,6 +588,70 @@ private slots:
         QVERIFY(edited.open(QIODevice::ReadOnly));
         QVERIFY(edited.readAll().contains("Template [PatFirst] changed"));
         QCOMPARE(program->value(QStringLiteral("select count(*) from letter")).toInt(), 0);
+    }
+
+    // The letters window is kept for the next letter: opened again, for
+    // another client, it shows nothing of the last letter and records the
+    // new one for the client current now.
+    void nextLetterShowsNothingOfTheLast()
+    {
+        TemplateFolder folder;
+        folder.write(QStringLiteral("Standard.rtf"),
+                     "{\\rtf1{\\info{\\title Standard letter}}{\\header [PracticeName]\\par}Dear [PatFirst],\\par}");
+        QTemporaryDir lettersFolder;
+        program->makeCurrent(1001);
+        letters::ClientLetter(*mainform);
+        auto* last = qobject_cast<TWPForm*>(mainform->LettersWindow);
+        QVERIFY(last);
+        last->WPRichText1->showPart(wordproc::Editor::Part::Header);
+        last->WPRichText1->textEdit()->insertPlainText(QStringLiteral("Typed "));
+        const auto action = [](TWPForm& window, const QString& text) {
+            for (QAction* found : window.findChildren<QAction*>()) {
+                if (found->text() == text)
+                    return found;
+            }
+            return static_cast<QAction*>(nullptr);
+        };
+        action(*last, QStringLiteral("Paragraph Symbols"))->trigger();
+        last->showMaximized();
+        {
+            ScriptedDialogs dialogs;
+            dialogs.expectQuestion(SaveQuestion, Answer::Yes, ui::Buttons::YesNoCancel)
+                .expectChooser(BoxKind::SaveFile, lettersFolder.filePath(QStringLiteral("brown.rtf")))
+                .expectQuestion(RecordQuestion, Answer::No);
+            QVERIFY(last->close());
+        }
+        QVERIFY(!mainform->LettersWindow);
+
+        program->makeCurrent(1002);
+        letters::WordProcessor(*mainform);
+        auto* next = qobject_cast<TWPForm*>(mainform->LettersWindow);
+        QCOMPARE(next, last);  // the same window, kept
+        for (QTextDocument* text : {next->document().body(), next->document().header(), next->document().footer()}) {
+            QVERIFY(text->isEmpty());
+            QVERIFY(!text->isUndoAvailable());
+            QCOMPARE(text->defaultTextOption().flags(), QTextOption::Flags());
+        }
+        QCOMPARE(next->document().info.title, QString());
+        QVERIFY(next->fileName().isEmpty());
+        QVERIFY(!next->WPRichText1->isModified());
+        QCOMPARE(next->WPRichText1->part(), wordproc::Editor::Part::Body);
+        QVERIFY(!action(*next, QStringLiteral("&Undo ..."))->isEnabled());
+        QVERIFY(!action(*next, QStringLiteral("Paragraph Symbols"))->isChecked());
+        QVERIFY(!next->isMaximized());
+        QCOMPARE(next->TemplateFile, QString());
+
+        next->WPRichText1->textEdit()->insertPlainText(QStringLiteral("A note"));
+        {
+            ScriptedDialogs dialogs;
+            ModalDrivers drivers;
+            drivers.on(QStringLiteral("TInfoForm"), [](QDialog& form) { form.reject(); });
+            dialogs.expectChooser(BoxKind::SaveFile, lettersFolder.filePath(QStringLiteral("lone.rtf")))
+                .expectQuestion(RecordQuestion, Answer::Yes);
+            QVERIFY(next->Save1Click());
+        }
+        QCOMPARE(program->value(QStringLiteral("select accnumber from letter")).toInt(), 1002);
+        program->practice.exec(QStringLiteral("delete from letter"));
     }
 
     // Closing the program asks the letters window first; its Cancel keeps both open.
