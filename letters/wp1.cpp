@@ -77,8 +77,13 @@ QStringListModel* fontFamilies()
 
 }  // namespace
 
-TWPForm::TWPForm(QWidget* parent) : QDialog(parent), IBTransaction1(practiceConnection())
+TWPForm::TWPForm(QWidget* parent)
+    : QDialog(parent), IBTransaction1(practiceConnection()), mergeReads_(practiceConnection())
 {
+    // The merge only reads. Read only and read committed, the transaction
+    // starts without the header write every write transaction waits for,
+    // may stay open while the window is kept, and sees every commit.
+    mergeReads_.setReadOnly(true);
     setupUi();
     if (mainform && mainform->HelpRouter1)
         mainform->HelpRouter1->attach(this, QStringLiteral("wordvorn_word_processor.htm"));
@@ -405,14 +410,16 @@ void TWPForm::ThisIsALetter()
 {
     const QString path = settings::programFile(TemplateFile);
     QString error;
-    WPRichText1->clear();
-    if (!WPRichText1->load(path, &error))
+    // The template read takes the place of the whole text; one that cannot
+    // be read leaves an empty letter.
+    if (!WPRichText1->load(path, &error)) {
+        WPRichText1->clear();
         ui::dialogs().warning(error);
+    }
     // A new letter: saving asks for a name, closing asks whether to save.
     WPRichText1->setFileName(QString());
     readMergeSources();
     Values.apply(document());
-    WPRichText1->documentReplaced();
     WPRichText1->setModified(true);
 }
 
@@ -425,7 +432,9 @@ void TWPForm::readMergeSources()
     if (!connection.connected())
         return;
     try {
-        db::Query config(connection, &IBTransaction1);
+        if (!mergeReads_.active())
+            mergeReads_.start();
+        db::Query config(connection, &mergeReads_);
         config.setSQL(QStringLiteral("select pracname, pracadd1, pracadd2,pracadd3,pracadd4,pracpcode,invoicetit from config"));
         config.open();
         letters::PracticeDetails practice;
@@ -440,14 +449,14 @@ void TWPForm::readMergeSources()
         ui::dialogs().info(ExceptionMessage(e));
     }
     try {
-        if (!IBTransaction1.active())
-            IBTransaction1.start();
-        db::Query constable(connection, &IBTransaction1);
+        if (!mergeReads_.active())
+            mergeReads_.start();
+        db::Query constable(connection, &mergeReads_);
         constable.setSQL(QStringLiteral("select * from cons where consnumber = :num"));
         constable.setParam(QStringLiteral("num"), ConsultantNumber);
         constable.open();
         if (PractitionerNumber > 0) {
-            db::Query practitioner(connection, &IBTransaction1);
+            db::Query practitioner(connection, &mergeReads_);
             practitioner.setSQL(QStringLiteral("select * from physio where phynumber = :phynumber"));
             practitioner.setParam(QStringLiteral("phynumber"), PractitionerNumber);
             practitioner.open();
@@ -462,10 +471,9 @@ void TWPForm::readMergeSources()
                                                            text("ADD1"), text("ADD2"), text("ADD3"), text("ADD4"),
                                                            text("POSTCODE")};
         }
-        IBTransaction1.commit();
     } catch (const std::exception& e) {
-        if (IBTransaction1.active())
-            IBTransaction1.rollback();
+        if (mergeReads_.active())
+            mergeReads_.rollback();
         ui::dialogs().info(ExceptionMessage(e));
     }
 }

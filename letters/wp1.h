@@ -83,6 +83,9 @@ public:
 
     db::Transaction IBTransaction1;
 
+private:
+    db::Transaction mergeReads_;  // the practice, practitioner and consultant of a merge
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

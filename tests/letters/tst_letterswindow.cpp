@@ -654,6 +654,29 @@ private slots:
         program->practice.exec(QStringLiteral("delete from letter"));
     }
 
+    // The next letter shows the practice and practitioner as they are now,
+    // also when another station changed them since the last letter.
+    void nextLetterReadsWhatIsCommittedNow()
+    {
+        TemplateFolder folder;
+        folder.write(QStringLiteral("Standard.rtf"), "{\\rtf1 [PracticeName]|[PractitionerName]\\par}");
+        program->makeCurrent(1001);
+        const auto merged = [] {
+            letters::ClientLetter(*mainform);
+            auto* window = qobject_cast<TWPForm*>(mainform->LettersWindow);
+            const QString text = window->document().body()->toPlainText();
+            window->WPRichText1->setModified(false);
+            window->close();
+            return text;
+        };
+        QCOMPARE(merged(), QStringLiteral("Riverside Physiotherapy|Mrs Ann Hale MCSP"));
+        program->practice.exec(QStringLiteral("update config set pracname = 'Harbour Physiotherapy'"));
+        program->practice.exec(QStringLiteral("update physio set surname = 'Dale' where phynumber = 3"));
+        QCOMPARE(merged(), QStringLiteral("Harbour Physiotherapy|Mrs Ann Dale MCSP"));
+        program->practice.exec(QStringLiteral("update config set pracname = 'Riverside Physiotherapy'"));
+        program->practice.exec(QStringLiteral("update physio set surname = 'Hale' where phynumber = 3"));
+    }
+
     // Closing the program asks the letters window first; its Cancel keeps both open.
     void closingTheProgramKeepsUnsavedText()
     {
