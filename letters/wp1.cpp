@@ -410,16 +410,15 @@ void TWPForm::ThisIsALetter()
 {
     const QString path = settings::programFile(TemplateFile);
     QString error;
-    // The template read takes the place of the whole text; one that cannot
-    // be read leaves an empty letter.
-    if (!WPRichText1->load(path, &error)) {
-        WPRichText1->clear();
+    // Merged apart and then shown: no layout or spelling follows each
+    // replacement. A template that cannot be read gives an empty letter.
+    rtf::Document letter;
+    if (!WPRichText1->readApart(path, letter, &error))
         ui::dialogs().warning(error);
-    }
-    // A new letter: saving asks for a name, closing asks whether to save.
-    WPRichText1->setFileName(QString());
     readMergeSources();
-    Values.apply(document());
+    Values.apply(letter);
+    // A new letter: saving asks for a name, closing asks whether to save.
+    WPRichText1->takeDocument(letter, QString());
     WPRichText1->setModified(true);
 }
 

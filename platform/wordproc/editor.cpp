@@ -129,28 +129,39 @@ void Editor::setModified(bool modified)
 
 bool Editor::load(const QString& path, QString* error)
 {
-    // Read into a document of its own first: a file that cannot be read
+    // Read into texts of their own, which no window lays out as they grow,
+    // then put in place of the ones shown. A file that cannot be read
     // leaves the text in the window as it was.
+    rtf::Document read;
+    if (!readApart(path, read, error))
+        return false;
+    takeDocument(read, path);
+    return true;
+}
+
+bool Editor::readApart(const QString& path, rtf::Document& read, QString* error) const
+{
+    read.page = document_.page;
+    read.defaultTab = document_.defaultTab;
+    for (QTextDocument* text : {read.body(), read.header(), read.footer()})
+        text->setDefaultFont(document_.body()->defaultFont());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = QStringLiteral("Cannot open %1: %2").arg(path, file.errorString());
         return false;
     }
-    // Read into texts of their own, which no window lays out as they grow,
-    // then put in place of the ones shown.
-    rtf::Document read;
-    read.page = document_.page;
-    read.defaultTab = document_.defaultTab;
-    for (QTextDocument* text : {read.body(), read.header(), read.footer()})
-        text->setDefaultFont(document_.body()->defaultFont());
     rtf::readDocument(file.readAll(), read);
+    return true;
+}
+
+void Editor::takeDocument(rtf::Document& read, const QString& fileName)
+{
     highlighters_.clear();
     document_.swap(read);
-    fileName_ = path;
+    fileName_ = fileName;
     documentReplaced();
     setModified(false);
-    return true;
 }
 
 bool Editor::save(const QString& path, QString* error)

@@ -48,6 +48,12 @@ public:
     // Loads a file (format by content); the document is then unchanged. On
     // failure the document stays as it was and `error` says why.
     bool load(const QString& path, QString* error = nullptr);
+    // The two steps of a load, for a text worked on before it is shown:
+    // reads a file into `read`, a document apart set up as this one (page,
+    // tab stop, font), and puts `read` in place of the document shown,
+    // unchanged and named `fileName`.
+    bool readApart(const QString& path, rtf::Document& read, QString* error = nullptr) const;
+    void takeDocument(rtf::Document& read, const QString& fileName);
     // Saves under `path` (format by name); the document is then unchanged
     // and named `path`. On failure nothing changes and `error` says why.
     bool save(const QString& path, QString* error = nullptr);
