@@ -269,7 +269,10 @@ QWidget* TPatientNotes::classificationPage()
 QWidget* TPatientNotes::treatmentsPage()
 {
     TreatmentsGrid = new grid::DataGrid;
-    TreatmentsGrid->setSummary(QStringLiteral("DAT_"), grid::SummaryKind::Count, QStringLiteral("Count is 0"));
+    // The footer shows the number of the episode's treatments, which the
+    // discharge page's count has read already.
+    TreatmentsGrid->setSummary(QStringLiteral("DAT_"), grid::SummaryKind::Rows, QStringLiteral("Count is 0"));
+    TreatmentsGrid->setRowCountSource([this] { return data.TreatmentCount(); });
     TreatmentsGrid->setMinimumWidth(220);
 
     PictureSplitter = new QSplitter(Qt::Horizontal);

@@ -70,10 +70,11 @@ QString NewCaseQuestion(const QString& title, const QString& surname, const QStr
 PatientNotesData::PatientNotesData(db::Connection& connection, db::Transaction& shared, QObject* parent)
     : QObject(parent),
       notestransaction(connection),
-      recnotransaction(connection),
       BLOBTRANSACTION(connection),
       IBQuery1(connection, &notestransaction),
-      getepisodes(connection, &recnotransaction),
+      // The episode list is read in the transaction the case is read in
+      // next: one transaction started at each opening, not two.
+      getepisodes(connection, &notestransaction),
       checkforrec(connection, &shared),
       gettreatments(connection, &notestransaction),
       treatcount(connection, &notestransaction),
@@ -88,9 +89,6 @@ PatientNotesData::PatientNotesData(db::Connection& connection, db::Transaction& 
       lockTreatment_(connection, &treatmentLock_),
       findDocuments_(connection, &treatmentLock_)
 {
-    // The episode list only reads: a read-only transaction costs the
-    // database file one write less at each opening.
-    recnotransaction.setReadOnly(true);
     setupCase();
     setupLookups();
     setupDocuments();
@@ -232,6 +230,7 @@ void PatientNotesData::reloadTreatments()
 {
     treatmentsEpisode_ = IBQuery1.isOpen() && !IBQuery1.isEmpty() ? IBQuery1.field(QStringLiteral("EPISODE")).value()
                                                                   : QVariant();
+    treatmentCount_.reset();
     gettreatments.close();
     gettreatments.setParam(QStringLiteral("account"), account_);
     gettreatments.setParam(QStringLiteral("case"), treatmentsEpisode_);
@@ -311,14 +310,16 @@ bool PatientNotesData::SaveCase()
 
 QString PatientNotesData::AppointmentCount()
 {
+    treatmentCount_.reset();
     try {
         treatcount.close();
         treatcount.setParam(QStringLiteral("account"), account_);
         treatcount.setParam(QStringLiteral("case"), treatmentsEpisode_);
         treatcount.open();
-        const QString count = treatcount.fieldAt(0).asString();
+        const qint64 count = treatcount.fieldAt(0).asInteger();
         treatcount.close();
-        return count;
+        treatmentCount_ = count;
+        return QString::number(count);
     } catch (const std::exception&) {
         return QStringLiteral("Error counting treatments");
     }
@@ -552,7 +553,7 @@ bool PatientNotesData::DeletePicture()
 void PatientNotesData::Clear()
 {
     releaseTreatment();
-    for (db::Transaction* transaction : {&notestransaction, &recnotransaction, &BLOBTRANSACTION}) {
+    for (db::Transaction* transaction : {&notestransaction, &BLOBTRANSACTION}) {
         if (transaction->active())
             transaction->commit();
     }
@@ -563,6 +564,7 @@ void PatientNotesData::Clear()
     account_ = 0;
     offeredEpisode_ = {};
     treatmentsEpisode_ = {};
+    treatmentCount_.reset();
     documentsTreatment_ = {};
     documentsOpen_ = false;
     documentsStale_ = false;

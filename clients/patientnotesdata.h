@@ -34,7 +34,6 @@ public:
     ~PatientNotesData() override;
 
     db::Transaction notestransaction;
-    db::Transaction recnotransaction;
     db::Transaction BLOBTRANSACTION;
 
     db::Query IBQuery1;       // the case history of the chosen episode
@@ -73,6 +72,9 @@ public:
     bool SaveCase();
     // The episode's treatments counted, or "Error counting treatments".
     QString AppointmentCount();
+    // The count AppointmentCount() read last (nothing: none read since the
+    // treatments were opened, or it could not be read).
+    std::optional<qint64> TreatmentCount() const { return treatmentCount_; }
     // The first and last treatment dates of the case's episode (null: none).
     QVariant FirstTreatmentDate();
     QVariant LastTreatmentDate();
@@ -141,6 +143,7 @@ private:
     int account_ = 0;
     QVariant offeredEpisode_;  // the episode the next new case takes
     QVariant treatmentsEpisode_;
+    std::optional<qint64> treatmentCount_;
     QVariant documentsTreatment_;
     bool documentsOpen_ = false;
     rtf::Document soap_;

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -439,6 +440,8 @@ bool DataGrid::footersFromDatabase()
     }
     if (wanted.empty())
         return true;
+    if (footersFromRowCount(wanted))
+        return true;
     if (!DatabaseSummary::canSummarize(*data, wanted))
         return false;
     const std::optional<std::vector<double>> figures = databaseSummary_.figures(*data, wanted);
@@ -448,6 +451,23 @@ bool DataGrid::footersFromDatabase()
     for (Footer& footer : footers_) {
         if (footer.kind != SummaryKind::Selected)
             footer.text = formatSummary(footer.format, (*figures)[next++]);
+    }
+    return true;
+}
+
+void DataGrid::setRowCountSource(std::function<std::optional<qint64>()> rowCount) { rowCountSource_ = std::move(rowCount); }
+
+// Every figure wanted is the number of rows, and the owner knows it.
+bool DataGrid::footersFromRowCount(const std::vector<DatabaseSummary::Figure>& wanted)
+{
+    const bool onlyRows = std::all_of(wanted.begin(), wanted.end(),
+                                      [](const DatabaseSummary::Figure& figure) { return figure.kind == SummaryKind::Rows; });
+    const std::optional<qint64> rowCount = onlyRows && rowCountSource_ ? rowCountSource_() : std::nullopt;
+    if (!rowCount)
+        return false;
+    for (Footer& footer : footers_) {
+        if (footer.kind == SummaryKind::Rows)
+            footer.text = formatSummary(footer.format, double(*rowCount));
     }
     return true;
 }

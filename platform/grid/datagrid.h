@@ -90,6 +90,10 @@ public:
     // every row the grid shows: the database works them out while the grid
     // has not read every row (Selected: the rows selected).
     void setSummary(const QString& fieldName, SummaryKind kind, const QString& format);
+    // The number of the dataset's rows, for an owner that reads it anyway
+    // (nothing: not known): a footer of kind Rows shows it rather than
+    // having the database count the rows a second time.
+    void setRowCountSource(std::function<std::optional<qint64>()> rowCount);
     // What each group's footer row shows under the field, in place of its summary.
     void setGroupSummary(const QString& fieldName, SummaryKind kind, const QString& format);
     // The background of the field's footer cell.
@@ -193,6 +197,7 @@ private:
     void updateFooters();
     void selectionChanged();
     bool footersFromDatabase();
+    bool footersFromRowCount(const std::vector<DatabaseSummary::Figure>& wanted);
     QString footerTextAt(int column) const;
     void editNewRow();
     QColor footerColourAt(int column) const;
@@ -231,6 +236,7 @@ private:
     std::vector<GroupSummary> groupSummaries_;
     std::map<QString, QColor> footerColours_;  // by upper-case field name
     DatabaseSummary databaseSummary_;
+    std::function<std::optional<qint64>()> rowCountSource_;
     bool footersStale_ = false;
     bool footerUpdateQueued_ = false;
     bool rebuildQueued_ = false;

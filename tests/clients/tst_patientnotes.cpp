@@ -681,7 +681,8 @@ private slots:
             seen << QStringList{QString::number(page), w.windowTitle(), episodes.join(u','), w.CaseRefEdit->text(),
                                 w.data.Treatment().toString(), w.SoapEdit->toPlainText().trimmed(),
                                 w.PictureImage->pixmap().isNull() ? QStringLiteral("no picture") : QStringLiteral("picture"),
-                                QString::number(w.ReferralCombo->count())}
+                                QString::number(w.ReferralCombo->count()),
+                                w.TreatmentsGrid->footerText(QStringLiteral("DAT_"))}
                         .join(u'|');
             d.reject();
         });
@@ -698,9 +699,9 @@ private slots:
         QCOMPARE(windows.at(1), windows.at(0));
         QCOMPARE(windows.at(2), windows.at(0));
         const QStringList expected = {
-            QStringLiteral("0|PRIVATE AND CONFIDENTIAL: NOTES FOR - Ann Hale|2|K-1|21|Hale's knee.|picture|1"),
-            QStringLiteral("0|PRIVATE AND CONFIDENTIAL: NOTES FOR - Ben Cole|1|C-2|31||no picture|0"),
-            QStringLiteral("0|PRIVATE AND CONFIDENTIAL: NOTES FOR - Ann Hale|2|K-1|21|Knee better.|picture|0"),
+            QStringLiteral("0|PRIVATE AND CONFIDENTIAL: NOTES FOR - Ann Hale|2|K-1|21|Hale's knee.|picture|1|Count is 2"),
+            QStringLiteral("0|PRIVATE AND CONFIDENTIAL: NOTES FOR - Ben Cole|1|C-2|31||no picture|0|Count is 1"),
+            QStringLiteral("0|PRIVATE AND CONFIDENTIAL: NOTES FOR - Ann Hale|2|K-1|21|Knee better.|picture|0|Count is 2"),
         };
         QCOMPARE(seen, expected);
         // Closed, it holds nothing of the last client.

@@ -2,6 +2,7 @@
 // engine: row colours, footers, sorting, the walk over selected rows, column
 // layouts and choice cells.
 
+#include "platform/db/statementcounts.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/gridmodel.h"
 #include "platform/grid/gridrows.h"
@@ -1047,6 +1048,35 @@ private slots:
         for (int row : {0, 2, 5})
             selection.select(grid.model().index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QTRY_COMPARE(grid.footerText(QStringLiteral("NAME")), QStringLiteral("3 selected"));
+    }
+
+    // A footer of the rows' number takes the count its owner has read: the
+    // database is asked nothing more. Without one the database counts.
+    void rowsFooterTakesTheCountItsOwnerRead_data()
+    {
+        QTest::addColumn<int>("ownersCount");  // -1: none read
+        QTest::addColumn<quint64>("statements");
+        QTest::newRow("read by the owner") << 3000 << quint64(0);
+        QTest::newRow("none read") << -1 << quint64(1);
+    }
+    void rowsFooterTakesTheCountItsOwnerRead()
+    {
+        QFETCH(int, ownersCount);
+        DataGrid grid;
+        grid.setSummary(QStringLiteral("ID"), SummaryKind::Rows, QStringLiteral("Count is 0"));
+        grid.setRowCountSource([ownersCount]() -> std::optional<qint64> {
+            if (ownersCount < 0)
+                return std::nullopt;
+            return ownersCount;
+        });
+        addMany(3000);
+        auto q = items();
+        grid.setDataset(q.get());
+        show(grid);
+        q->open();
+        const db::StatementCounts before = db::statementCounts();
+        QCOMPARE(grid.footerText(QStringLiteral("ID")), QStringLiteral("Count is 3000"));
+        QTEST((db::statementCounts() - before).executed, "statements");
     }
 
     void layoutRoundTrip()
