@@ -8,10 +8,12 @@
 #include "platform/help/helprouter.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/keptwindow.h"
 #include "platform/ui/modal.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -72,6 +74,12 @@ void TfrmAppointmentHistory::setupUi()
         mainform->HelpRouter1->attach(this, QStringLiteral("Find_an_appointment.htm"));
 }
 
+void TfrmAppointmentHistory::FormOpen()
+{
+    HistoryAccount = 0;
+    readOnShow_ = false;
+}
+
 void TfrmAppointmentHistory::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -98,6 +106,9 @@ void TfrmAppointmentHistory::FormActivate()
         IBTransaction1.ensureStarted();
         IBQuery1.setParam(QStringLiteral("APPNUM"), HistoryAccount);
         IBQuery1.isOpen() ? IBQuery1.reopen() : IBQuery1.open();
+        // One client's appointments are read whole: the footer counts them
+        // from the rows, not with a second statement.
+        IBQuery1.recordCount();
         if (IBQuery1.isEmpty()) {
             Header->setText(QStringLiteral("No appoinments have been found"));
             QApplication::beep();
@@ -129,15 +140,25 @@ void TfrmAppointmentHistory::SelectDateClick()
     diary_->CalendarClick(date);
 }
 
+// The commit closes the list; nothing of this client stays for the next
+// opening of the kept window, and another owner's window made meanwhile
+// finds the columns as the user left them.
 void TfrmAppointmentHistory::done(int result)
 {
     db::commitAndReopen(IBTransaction1);
+    Header->clear();
+    try {
+        Grid->saveLayout();
+    } catch (const settings::SettingsError& e) {
+        qWarning() << "the grid layout could not be saved:" << e.message();
+    }
     QDialog::done(result);
 }
 
 void OpenAppointmentHistory(int account, QWidget* owner)
 {
-    TfrmAppointmentHistory history(owner);
+    static ui::KeptWindow<TfrmAppointmentHistory> kept;
+    TfrmAppointmentHistory& history = kept.open(owner);
     history.HistoryAccount = account;
     ui::execModal(history);
 }

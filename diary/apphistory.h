@@ -36,6 +36,8 @@ public:
     QPushButton* SelectDateButton = nullptr;  // "Clck to select this date in the Diary."
     QPushButton* CloseButton = nullptr;
 
+    // Readies the kept window for another opening, as a new one would be.
+    void FormOpen();
     // Reads the client's appointments again (each time the window is activated).
     void FormActivate();
     void SelectDateClick();
@@ -52,5 +54,6 @@ private:
     bool readOnShow_ = false;
 };
 
-// Shows the history of the client of `account`, modally, for `owner`.
+// Shows the history of the client of `account`, modally, for `owner`. The
+// window is made once for each owner and kept while the owner lives.
 void OpenAppointmentHistory(int account, QWidget* owner);

@@ -2,9 +2,11 @@
 
 #include "bench/scenarios/harness.h"
 #include "core/datamod.h"
+#include "core/main.h"
 #include "diary/apphistory.h"
 #include "diary/diaryreport.h"
 #include "platform/report/previewwindow.h"
+#include "platform/ui/modal.h"
 
 #include <QDate>
 
@@ -80,7 +82,7 @@ private:
 };
 
 // The appointment history of the client with the most appointments, opened
-// and painted, then closed.
+// from the main window as the program opens it, painted, then closed.
 class HistoryScenario : public Scenario {
 public:
     HistoryScenario(BareDiary& bare, int account) : bare_(bare), account_(account), history_(bare.connection, &bare.transaction)
@@ -90,14 +92,16 @@ public:
     }
     QString name() const override { return QStringLiteral("7 appointment history of the busiest client"); }
     bool interactive() const override { return true; }
-    void program() override
+    void beforeProgram() override
     {
-        TfrmAppointmentHistory history;
-        history.HistoryAccount = account_;
-        history.show();
-        paintNow(history);
-        history.accept();
+        previousRunner_ = ui::setModalRunner([](QDialog& history) {
+            paintNow(history);
+            history.accept();
+            return int(QDialog::Accepted);
+        });
     }
+    void program() override { OpenAppointmentHistory(account_, mainform); }
+    void afterProgram() override { ui::setModalRunner(previousRunner_); }
     void bare() override
     {
         bare_.transaction.start();
@@ -109,6 +113,7 @@ private:
     BareDiary& bare_;
     int account_;
     db::Query history_;
+    ui::ModalRunner previousRunner_;
 };
 
 }  // namespace

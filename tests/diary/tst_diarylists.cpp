@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QtTest>
@@ -332,6 +333,38 @@ private slots:
         QCOMPARE(diary.CalendarDate(), QDate(2024, 3, 11));
         QVERIFY(diary.Planner1->model().findItemByTag(3));
         history.reject();
+    }
+
+    // The window is kept for the window it is opened from: each opening
+    // shows its own client alone and a closed one holds nothing; opened from
+    // another window it is made anew, doing what that window lets it.
+    void appointmentHistoryKeptForItsOwner()
+    {
+        ListsPractice p({onMonday(1, QStringLiteral("09:00:00")), onMonday(2, QStringLiteral("10:00:00"))});
+        ScriptedDialogs dialogs;
+        ModalDrivers drivers;
+        TfrmAppointmentHistory* shown = nullptr;
+        QStringList seen;
+        drivers.on(QStringLiteral("TfrmAppointmentHistory"), [&](QDialog& d) {
+            shown = static_cast<TfrmAppointmentHistory*>(&d);
+            seen << QStringList{shown->Header->text(), shown->Grid->footerText(QStringLiteral("ACTIVITYID")),
+                                shown->SelectDateButton->isEnabled() ? QStringLiteral("select") : QStringLiteral("-")}
+                        .join(u'|');
+            d.accept();
+        });
+        QWidget search;
+        OpenAppointmentHistory(1001, &search);
+        const QPointer<TfrmAppointmentHistory> first = shown;
+        QVERIFY(first->Header->text().isEmpty());
+        QVERIFY(!first->IBQuery1.isOpen());
+        OpenAppointmentHistory(1002, &search);
+        QCOMPARE(shown, first.data());
+        TWPDiary diary;
+        diary.setAttribute(Qt::WA_DeleteOnClose, false);
+        OpenAppointmentHistory(1001, &diary);
+        QVERIFY(!first);
+        QCOMPARE(seen, (QStringList{"Appointment history for Mr John Smith|Count is 2|-", "No appoinments have been found||-",
+                                    "Appointment history for Mr John Smith|Count is 2|select"}));
     }
 
     void diaryStatistics()
