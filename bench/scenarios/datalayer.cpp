@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QThread>
 
 #include <cstring>
 #include <memory>
@@ -128,6 +129,10 @@ public:
         treatments_->setSortOrder(QString());
         treatments_->reopen();
         paintNow(grid_);
+        // The user clicks the header some time after the grid is shown:
+        // through the server, a click at once would first wait for the rest
+        // of the read-ahead the server is still sending for the first order.
+        QThread::msleep(20);
     }
     void program() override
     {
