@@ -423,18 +423,6 @@ void TDataModule2::readChangedLookups()
     lookupStamps_ = stamps;
 }
 
-// What is read again after a commit or a rollback of the shared transaction.
-//
-// The lookup lists are only read. They live on LookupTrans (read only, read
-// committed), which the shared transaction's commits do not end, so they
-// stay open and each is read again only when its table's stamp (see
-// lookupStampsSql) moved since it was read: one small statement instead of
-// six ordered lists, and a save at another station still shows here after
-// this station's next commit, as it did when every list was read again.
-//
-// The current client's row and lines are on the shared transaction, whose
-// end closes them: they are read again after every commit, so the client's
-// pages show what is in the database, another station's changes included.
 void TDataModule2::ReadMembersOf(int page)
 {
     for (const auto& [list, listPage] : MemberLists) {
@@ -450,6 +438,18 @@ void TDataModule2::ReadMembersOf(int page)
     }
 }
 
+// What is read again after a commit or a rollback of the shared transaction.
+//
+// The lookup lists are only read. They live on LookupTrans (read only, read
+// committed), which the shared transaction's commits do not end, so they
+// stay open and each is read again only when its table's stamp (see
+// lookupStampsSql) moved since it was read: one small statement instead of
+// six ordered lists, and a save at another station still shows here after
+// this station's next commit, as it did when every list was read again.
+//
+// The current client's row and lines are on the shared transaction, whose
+// end closes them: they are read again after every commit, so the client's
+// pages show what is in the database, another station's changes included.
 void TDataModule2::ReopenLookups()
 {
     // The shared lists in one protected step: the first failure ends it.

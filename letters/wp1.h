@@ -83,9 +83,6 @@ public:
 
     db::Transaction IBTransaction1;
 
-private:
-    db::Transaction mergeReads_;  // the practice, practitioner and consultant of a merge
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -117,6 +114,7 @@ private:
     void readMergeSources();
     QString askFileName(const QString& caption, bool forSaving, const QString& filter);
 
+    db::Transaction mergeReads_;  // the practice, practitioner and consultant of a merge
     bool firstActivation_ = true;
     QComboBox* fontBox_ = nullptr;
     QComboBox* sizeBox_ = nullptr;
